@@ -1,0 +1,123 @@
+#include <climits>
+#include <cstring>
+
+#include "analysis/analyzer_context.h"
+#include "platform/allocation.h"
+#include "plugin/last_error.h"
+#include "stream/item_records.h"
+#include "stream/readers.h"
+
+namespace zda {
+
+AnalyzerContext analyzerContext;
+
+namespace {
+
+constexpr std::size_t FILE_NAME_BUFFER_SIZE = 260;
+constexpr std::size_t EXTENSION_BUFFER_SIZE = 256;
+constexpr std::int64_t FOUR_GIB = std::int64_t{1} << 32;
+constexpr UINT HOST_BLOCK_FLAGS = LMEM_MOVEABLE | LMEM_ZEROINIT;
+constexpr int TGA_BASE_LEVEL = 1;
+
+// The analysis's stream lives exactly as long as this lease: destroyed and reset to null on
+// every way out of the analysis.
+class StreamLease {
+ public:
+  explicit StreamLease(AnalyzerContext& context) noexcept : context_(context) {}
+  ~StreamLease() {
+    DestroyObject(context_.stream);
+    context_.stream = nullptr;
+  }
+  StreamLease(const StreamLease&) = delete;
+  StreamLease& operator=(const StreamLease&) = delete;
+
+ private:
+  AnalyzerContext& context_;
+};
+
+// Copies the whole stream into a new host block. 1 when the block is filled and its handle
+// stored behind dataHandle.
+int HandOverStream(SFStream& stream, std::uint32_t* dataSizeOut, HLOCAL* dataHandle) noexcept {
+  const std::uint32_t size = stream.GetSize();
+  *dataSizeOut = size;
+  HLOCAL block = LocalAlloc(HOST_BLOCK_FLAGS, size);
+  *dataHandle = block;
+  if (block == nullptr) {
+    SetPluginError(PLUGIN_ERR_ALLOCATION);
+    return 0;
+  }
+  void* bytes = LocalLock(block);
+  stream.SetDirection(SF_DIR_READ);
+  const bool complete = bytes != nullptr && size <= INT_MAX &&
+                        stream.Read(static_cast<int>(size), bytes) == static_cast<int>(size);
+  if (bytes != nullptr) LocalUnlock(block);
+  if (!complete) {
+    LocalFree(block);
+    *dataHandle = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int AnalyzerContext::AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOut,
+                                 HLOCAL* dataHandle, HLOCAL* reportHandle) noexcept {
+  SetByteOrder(false);
+  SetPluginError(PLUGIN_OK);
+  if (reportHandle != nullptr) *reportHandle = nullptr;
+  summary.summaryValid = 0;
+  // A null data handle or size place would be written through; refuse it like a null path.
+  if (filePath == nullptr || dataHandle == nullptr || dataSizeOut == nullptr) {
+    SetPluginError(PLUGIN_ERR_ARGUMENT);
+    return 0;
+  }
+
+  InputFile file;  // declared before the lease: the stream goes first, then the file closes
+  stream = CreateObject<SFStream>();
+  if (stream == nullptr) {
+    SetPluginError(PLUGIN_ERR_ALLOCATION);
+    return 0;
+  }
+  StreamLease lease(*this);
+
+  if (!file.Open(filePath)) {
+    SetPluginError(PLUGIN_ERR_FILE_OPEN);
+    return 0;
+  }
+  const std::int64_t size = MeasureFileSize(file);
+  if (size >= FOUR_GIB) {
+    SetPluginError(PLUGIN_ERR_TOO_LARGE);
+    return 0;
+  }
+  if (size <= 0) {
+    SetPluginError(PLUGIN_ERR_FORMAT);
+    return 0;
+  }
+  fileSize = static_cast<std::uint32_t>(size);
+
+  char fileName[FILE_NAME_BUFFER_SIZE];
+  GetFileNamePart(filePath, fileName, sizeof fileName);
+  if (EmitFileName(*stream, fileName) <= 0) return 0;
+  char extension[EXTENSION_BUFFER_SIZE];
+  GetLowerExtension(fileName, extension, sizeof extension);
+
+  // The signature decides before the name: a Sun raster is analysed whatever it is called.
+  const int signature = DetectSunRaster(file);
+  int analysed;
+  if (signature != SUN_RASTER_NONE) {
+    analysed = AnalyzeSunRaster(file, fileSize, signature == SUN_RASTER_BIG_ENDIAN ? 1 : 0);
+  } else if (std::strcmp(extension, ".tga") == 0) {
+    analysed = AnalyzeTga(file, TGA_BASE_LEVEL, fileSize);
+  } else {
+    SetPluginError(PLUGIN_ERR_FORMAT);
+    return 0;
+  }
+  if (analysed == 0) return 0;
+
+  if (HandOverStream(*stream, dataSizeOut, dataHandle) == 0) return 0;
+  if (reportHandle != nullptr) BuildTextReport(reportHandle, fileName, &summary);
+  return 1;
+}
+
+}  // namespace zda

@@ -1,0 +1,41 @@
+// The C runtime's low-level file calls, as the plug-in uses them: open read-only in binary mode
+// with sharing allowed, read, 64-bit seek and tell, close. On Windows they are the runtime's
+// _sopen, _read, _lseeki64, _telli64 and _close; on Linux their POSIX counterparts.
+#pragma once
+
+#include <cstdint>
+
+namespace zda::platform {
+
+inline constexpr int SEEK_FROM_START = 0;
+inline constexpr int SEEK_FROM_CURRENT = 1;
+inline constexpr int SEEK_FROM_END = 2;
+
+// A handle, or -1 when the file cannot be opened (a directory cannot be opened either).
+[[nodiscard]] int OpenForReading(const char* path) noexcept;
+// The number of bytes read, 0 at the end of the file, -1 on a read error.
+[[nodiscard]] int ReadHandle(int handle, void* buffer, unsigned count) noexcept;
+// The new position, or -1 when the seek fails (a position before the start of the file).
+std::int64_t SeekHandle(int handle, std::int64_t offset, int origin) noexcept;
+std::int64_t TellHandle(int handle) noexcept;
+void CloseFile(int handle) noexcept;
+
+// Faults injected by tests, and a count of open handles. A read whose byte range covers
+// failReadAt fails; the seek numbered failSeekAt (1-based, counted by ConsumeSeekFault since the
+// last reset) fails. Both are off by default.
+struct FileFaults {
+  std::int64_t failReadAt = -1;
+  long long failSeekAt = 0;
+  long long seekCount = 0;
+  long long readCount = 0;
+  long long openHandles = 0;
+};
+
+FileFaults& GetFileFaults() noexcept;
+void ResetFileFaults() noexcept;
+// Counts one seek and tells whether an injected fault refuses it.
+[[nodiscard]] bool ConsumeSeekFault() noexcept;
+// Tells whether an injected fault makes a read of count bytes at position fail.
+[[nodiscard]] bool ReadFaultCovers(std::int64_t position, unsigned count) noexcept;
+
+}  // namespace zda::platform

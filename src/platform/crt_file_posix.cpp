@@ -1,0 +1,48 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/crt_file.h"
+
+namespace zda::platform {
+
+int OpenForReading(const char* path) noexcept {
+  if (path == nullptr) return -1;
+  const int handle = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return -1;
+  struct stat status {};
+  if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(handle);
+    return -1;
+  }
+  ++GetFileFaults().openHandles;
+  return handle;
+}
+
+int ReadHandle(int handle, void* buffer, unsigned count) noexcept {
+  if (ReadFaultCovers(::lseek(handle, 0, SEEK_CUR), count)) return -1;
+  ssize_t result;
+  do {
+    result = ::read(handle, buffer, count);
+  } while (result < 0 && errno == EINTR);
+  return result < 0 ? -1 : static_cast<int>(result);
+}
+
+std::int64_t SeekHandle(int handle, std::int64_t offset, int origin) noexcept {
+  const int whence = origin == SEEK_FROM_END ? SEEK_END
+                     : origin == SEEK_FROM_CURRENT ? SEEK_CUR
+                                                   : SEEK_SET;
+  const off_t result = ::lseek(handle, static_cast<off_t>(offset), whence);
+  return result < 0 ? -1 : static_cast<std::int64_t>(result);
+}
+
+std::int64_t TellHandle(int handle) noexcept { return SeekHandle(handle, 0, SEEK_FROM_CURRENT); }
+
+void CloseFile(int handle) noexcept {
+  if (handle < 0) return;
+  ::close(handle);
+  --GetFileFaults().openHandles;
+}
+
+}  // namespace zda::platform

@@ -1,0 +1,44 @@
+// The analysed file, opened read-only through the C runtime's file calls and read ahead in
+// blocks. Reads, seeks and tells inside the block are served from memory, yet every result is
+// exactly what unbuffered calls on the handle would give: the count read, 0 at the end of the
+// file, -1 on a read error (a failing read-ahead falls back to reading just what was asked), the
+// position after each call, and -1 for a seek before the start of the file.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/crt_file.h"
+
+namespace zda {
+
+class InputFile {
+ public:
+  static constexpr unsigned READ_AHEAD_SIZE = 64 * 1024;
+
+  InputFile() noexcept = default;
+  ~InputFile() { Close(); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  [[nodiscard]] bool Open(const char* path) noexcept;
+  [[nodiscard]] bool IsOpen() const noexcept { return handle_ >= 0; }
+  void Close() noexcept;
+
+  // The bytes read (fewer at the end of the file), 0 at the end, -1 on a read error.
+  [[nodiscard]] int Read(void* destination, unsigned count) noexcept;
+  // The new position, or -1 when the seek fails; origin is one of platform::SEEK_FROM_*.
+  std::int64_t Seek(std::int64_t offset, int origin) noexcept;
+  [[nodiscard]] std::int64_t Tell() const noexcept { return IsOpen() ? position_ : -1; }
+
+ private:
+  int ReadDirect(void* destination, unsigned count) noexcept;
+  bool BufferHolds(unsigned count) const noexcept;
+
+  int handle_ = -1;
+  std::int64_t position_ = 0;
+  std::uint8_t* buffer_ = nullptr;  // null until the first read-ahead, or when memory ran out
+  std::int64_t bufferStart_ = 0;
+  unsigned bufferLength_ = 0;
+};
+
+}  // namespace zda

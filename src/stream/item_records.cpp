@@ -1,0 +1,145 @@
+#include "stream/item_records.h"
+
+#include <cstring>
+
+namespace zda {
+namespace {
+
+std::uint32_t ClippedLength(const char* text) noexcept {
+  const std::size_t length = text == nullptr ? 0 : std::strlen(text);
+  return length > RECORD_MAX_PAYLOAD ? RECORD_MAX_PAYLOAD : static_cast<std::uint32_t>(length);
+}
+
+std::uint32_t TagWord(std::uint8_t type, std::uint32_t length) noexcept {
+  return static_cast<std::uint32_t>(type) << 8 | (length & 0xFF);
+}
+
+// Tag word and payload; length + 2, or -1 when the stream does not take them all.
+int EmitRecord(SFStream& stream, std::uint8_t type, std::uint32_t length,
+               const void* payload) noexcept {
+  if (stream.Write16(TagWord(type, length)) != 2) return -1;
+  if (length > 0 && stream.Write(static_cast<int>(length), payload) != static_cast<int>(length)) {
+    return -1;
+  }
+  return static_cast<int>(length) + 2;
+}
+
+int EmitNumberRecord(SFStream& stream, std::uint8_t type, std::uint32_t value) noexcept {
+  if (stream.Write16(TagWord(type, 4)) != 2) return -1;
+  if (stream.Write32(value) != 4) return -1;
+  return 6;
+}
+
+int EmitText(SFStream& stream, std::uint8_t type, const char* text) noexcept {
+  return EmitRecord(stream, type, ClippedLength(text), text);
+}
+
+int EmitFixedItem(SFStream& stream, const char* name, int level, std::uint32_t offset,
+                  std::uint32_t size, std::uint32_t value, int kind) noexcept {
+  const std::uint8_t bytes[4] = {
+      static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  return EmitItem(stream, name, level, offset, size, bytes, kind);
+}
+
+// The value record of a finished name/offset/size triple.
+int FinishItem(SFStream& stream, std::uint32_t size, const void* bytes, int kind) noexcept {
+  if (bytes == nullptr) return 1;
+  return EmitValue(stream, size, bytes, kind) > 0 ? 1 : -1;
+}
+
+}  // namespace
+
+std::uint8_t ValueTypeByte(int kind) noexcept {
+  switch (kind) {
+    case 1: return 0x3F;
+    case 2: return 0x4F;
+    case 3: return 0x8F;
+    case 4: return 0x9F;
+    case 5: return 0xAF;
+    default: return 0x2F;
+  }
+}
+
+int EmitFileName(SFStream& stream, const char* name) noexcept { return EmitName(stream, name, 0); }
+
+int EmitName(SFStream& stream, const char* name, int level) noexcept {
+  const auto type = static_cast<std::uint8_t>(RECORD_NAME | (level & 0x0F));
+  return EmitText(stream, type, name);
+}
+
+int EmitOffset(SFStream& stream, std::uint32_t offset) noexcept {
+  return EmitNumberRecord(stream, RECORD_OFFSET, offset);
+}
+
+int EmitOffset64(SFStream& stream, std::uint64_t offset) noexcept {
+  std::uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(offset >> (8 * i));
+  return EmitRecord(stream, RECORD_OFFSET64, 8, bytes) > 0 ? 10 : -1;
+}
+
+int EmitSize(SFStream& stream, std::uint32_t size) noexcept {
+  return EmitNumberRecord(stream, RECORD_SIZE, size);
+}
+
+int EmitValue(SFStream& stream, std::uint32_t length, const void* bytes, int kind) noexcept {
+  if (bytes == nullptr) return 0;
+  const std::uint32_t clipped = length > RECORD_MAX_PAYLOAD ? RECORD_MAX_PAYLOAD : length;
+  return EmitRecord(stream, ValueTypeByte(kind), clipped, bytes);
+}
+
+int EmitDescription(SFStream& stream, const char* text) noexcept {
+  return EmitText(stream, RECORD_DESCRIPTION, text);
+}
+
+int EmitDetail(SFStream& stream, const char* text) noexcept {
+  return EmitText(stream, RECORD_DETAIL, text);
+}
+
+int EmitLevelMark(SFStream& stream, int level) noexcept {
+  const auto type = static_cast<std::uint8_t>(RECORD_LEVEL_MARK | (level & 0x0F));
+  return stream.Write16(TagWord(type, 0)) == 2 ? 2 : -1;
+}
+
+int EmitItem(SFStream& stream, const char* name, int level, std::uint32_t offset,
+             std::uint32_t size, const void* bytes, int kind) noexcept {
+  if (EmitName(stream, name, level) <= 0) return -1;
+  if (EmitOffset(stream, offset) <= 0) return -1;
+  if (EmitSize(stream, size) <= 0) return -1;
+  return FinishItem(stream, size, bytes, kind);
+}
+
+int EmitItem64(SFStream& stream, const char* name, int level, std::uint64_t offset,
+               std::uint32_t size, const void* bytes, int kind) noexcept {
+  if (EmitName(stream, name, level) <= 0) return -1;
+  if (EmitOffset64(stream, offset) <= 0) return -1;
+  if (EmitSize(stream, size) <= 0) return -1;
+  return FinishItem(stream, size, bytes, kind);
+}
+
+int EmitItem8(SFStream& stream, const char* name, int level, std::uint32_t offset,
+              std::uint32_t value) noexcept {
+  return EmitFixedItem(stream, name, level, offset, 1, value, VALUE_KIND_INTEGER);
+}
+
+int EmitItem16(SFStream& stream, const char* name, int level, std::uint32_t offset,
+               std::uint32_t value) noexcept {
+  return EmitFixedItem(stream, name, level, offset, 2, value, VALUE_KIND_INTEGER);
+}
+
+int EmitItem16K3(SFStream& stream, const char* name, int level, std::uint32_t offset,
+                 std::uint32_t value) noexcept {
+  return EmitFixedItem(stream, name, level, offset, 2, value, VALUE_KIND_WORD);
+}
+
+int EmitItem32(SFStream& stream, const char* name, int level, std::uint32_t offset,
+               std::uint32_t value) noexcept {
+  return EmitFixedItem(stream, name, level, offset, 4, value, VALUE_KIND_INTEGER);
+}
+
+int EmitItem32K3(SFStream& stream, const char* name, int level, std::uint32_t offset,
+                 std::uint32_t value) noexcept {
+  return EmitFixedItem(stream, name, level, offset, 4, value, VALUE_KIND_WORD);
+}
+
+}  // namespace zda

@@ -1,0 +1,63 @@
+// The growable in-memory byte stream of an analysis (and of the text report). Bytes are
+// appended in the write direction and copied out front to back in the read direction. Storage
+// is a chain of 2000-byte chunks that never move once allocated, so growth never copies.
+// Every failure is recorded with SetStreamError under the stream's message table.
+#pragma once
+
+#include <cstdint>
+
+#include "stream/pooled_list.h"
+
+namespace zda {
+
+inline constexpr int SF_DIR_READ = 0;
+inline constexpr int SF_DIR_WRITE = 1;
+inline constexpr std::uint32_t SF_CHUNK_SIZE = 2000;
+
+// Stream codes, as the stream's message table numbers them.
+inline constexpr int SF_OK = 0;
+inline constexpr int SF_ERR_ALLOCATION = 1;
+inline constexpr int SF_ERR_DIRECTION = 2;
+inline constexpr int SF_ERR_NOT_INITIALIZED = 3;
+inline constexpr int SF_ERR_NO_DATA = 4;
+inline constexpr int SF_ERR_BUFFER_POINTER = 5;
+inline constexpr int SF_ERR_ARGUMENT = 6;
+inline constexpr int SF_ERR_UNKNOWN = 10;
+
+class SFStream {
+ public:
+  using ChunkList = PooledList<std::uint8_t*>;
+
+  SFStream() noexcept;
+  ~SFStream();
+  SFStream(const SFStream&) = delete;
+  SFStream& operator=(const SFStream&) = delete;
+
+  // count on success; count itself when it is 0 or negative (nothing written); -1 on failure.
+  int Write(int count, const void* bytes) noexcept;
+  // Append the low 2 or all 4 bytes of value, least significant first; 2 or 4, or -1.
+  int Write16(std::uint32_t value) noexcept;
+  int Write32(std::uint32_t value) noexcept;
+  // The bytes copied (fewer than count when the data ends first); count itself when it is 0 or
+  // negative; -1 on failure.
+  int Read(int count, void* destination) noexcept;
+  // 1 on success, 0 on failure; records code 0 first in every case.
+  int SetDirection(int direction) noexcept;
+  std::uint32_t GetSize() const noexcept { return size_; }
+
+  // For tests: the number of chunks linked now.
+  int ChunkCount() const noexcept { return chunks_.Count(); }
+
+ private:
+  bool AddChunk() noexcept;
+
+  ChunkList chunks_;
+  ChunkList::Node* readNode_ = nullptr;
+  std::uint8_t* currentChunk_ = nullptr;
+  std::uint32_t chunkPosition_ = 0;
+  std::uint32_t size_ = 0;
+  std::uint32_t readPosition_ = 0;
+  int direction_ = SF_DIR_WRITE;
+};
+
+}  // namespace zda
