@@ -1,0 +1,196 @@
+// The file readers in both byte orders, SkipRegion, and the read-ahead file object.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <random>
+
+#include "analysis/analyzer_context.h"
+#include "platform/crt_file.h"
+#include "plugin/last_error.h"
+#include "stream/readers.h"
+#include "support/records.h"
+#include "support/temp_files.h"
+
+namespace zda {
+namespace {
+
+using test::Bytes;
+
+class ReadersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::ResetFileFaults(); }
+  void TearDown() override {
+    platform::ResetFileFaults();
+    SetByteOrder(false);
+  }
+
+  InputFile& Open(const Bytes& bytes) {
+    EXPECT_TRUE(file_.Open(dir_.Write("f.bin", bytes).c_str()));
+    return file_;
+  }
+
+  test::TempDir dir_;
+  InputFile file_;
+};
+
+TEST_F(ReadersTest, SlotsFollowTheSelectedByteOrder) {
+  InputFile& file = Open({0x01, 0x02, 0x59, 0xA6, 0x6A, 0x95});
+  std::uint16_t word = 0;
+  std::uint32_t dword = 0;
+  SetByteOrder(false);
+  EXPECT_EQ(byteOrderReaders.ReadU16(file, &word), 2);
+  EXPECT_EQ(word, 0x0201);
+  EXPECT_EQ(byteOrderReaders.ReadU32(file, &dword), 4);
+  EXPECT_EQ(dword, 0x956AA659u);
+  file.Seek(0, platform::SEEK_FROM_START);
+  SetByteOrder(true);
+  EXPECT_EQ(byteOrderReaders.ReadU16(file, &word), 2);
+  EXPECT_EQ(word, 0x0102);
+  EXPECT_EQ(byteOrderReaders.ReadU32(file, &dword), 4);
+  EXPECT_EQ(dword, 0x59A66A95u);
+}
+
+TEST_F(ReadersTest, WideFieldsInBothOrders) {
+  InputFile& file = Open({0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 1, 2, 3});
+  double value = 0;
+  EXPECT_EQ(ReadF64BE(file, &value), 8);
+  EXPECT_EQ(value, 1.0);
+  std::uint8_t three[3] = {};
+  EXPECT_EQ(ReadU24BE(file, three), 3);
+  EXPECT_EQ(three[0], 3);
+  EXPECT_EQ(three[2], 1);
+  file.Seek(0, platform::SEEK_FROM_START);
+  std::uint64_t wide = 0;
+  EXPECT_EQ(ReadU64LE(file, &wide), 8);
+  EXPECT_EQ(wide, 0xF03Full);
+  EXPECT_EQ(ReadU24LE(file, three), 3);
+  EXPECT_EQ(three[0], 1);
+  file.Seek(0, platform::SEEK_FROM_START);
+  EXPECT_EQ(ReadU64BE(file, &wide), 8);
+  EXPECT_EQ(wide, 0x3FF0000000000000ull);
+  file.Seek(-8, platform::SEEK_FROM_CURRENT);
+  EXPECT_EQ(ReadF64LE(file, &value), 8);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(value), 0xF03Full);
+}
+
+// With one byte left each reader reports the one byte it got; the doubles keep their old value.
+TEST_F(ReadersTest, ShortReadsReportTheBytesObtained) {
+  InputFile& file = Open({0xAB});
+  struct Case {
+    const char* name;
+    int (*read)(InputFile&);
+  };
+  const Case cases[] = {
+      {"U16LE", [](InputFile& f) { std::uint16_t v = 0; return ReadU16LE(f, &v); }},
+      {"U16BE", [](InputFile& f) { std::uint16_t v = 0; return ReadU16BE(f, &v); }},
+      {"U32LE", [](InputFile& f) { std::uint32_t v = 0; return ReadU32LE(f, &v); }},
+      {"U32BE", [](InputFile& f) { std::uint32_t v = 0; return ReadU32BE(f, &v); }},
+      {"U64BE", [](InputFile& f) { std::uint64_t v = 0; return ReadU64BE(f, &v); }},
+      {"F64LE", [](InputFile& f) { double v = 7; const int r = ReadF64LE(f, &v); return v == 7 ? r : -9; }},
+      {"F64BE", [](InputFile& f) { double v = 7; const int r = ReadF64BE(f, &v); return v == 7 ? r : -9; }},
+  };
+  for (const Case& c : cases) {
+    file.Seek(0, platform::SEEK_FROM_START);
+    EXPECT_EQ(c.read(file), 1) << c.name;
+    EXPECT_EQ(c.read(file), 0) << c.name << " at the end";
+  }
+  std::uint16_t word = 0x1234;
+  file.Seek(0, platform::SEEK_FROM_START);
+  ReadU16BE(file, &word);
+  EXPECT_EQ(word, 0xAB34) << "the byte that came is the high byte";
+  word = 0x1234;
+  file.Seek(0, platform::SEEK_FROM_START);
+  ReadU16LE(file, &word);
+  EXPECT_EQ(word, 0x12AB) << "the byte that came is the low byte";
+}
+
+TEST_F(ReadersTest, ReadErrorsAreMinusOne) {
+  InputFile& file = Open({1, 2, 3, 4, 5, 6, 7, 8});
+  platform::GetFileFaults().failReadAt = 1;
+  std::uint32_t dword = 0;
+  std::uint8_t byte = 0;
+  EXPECT_EQ(ReadU32LE(file, &dword), -1);
+  EXPECT_EQ(ReadU32BE(file, &dword), -1) << "first byte read, second fails";
+  file.Seek(2, platform::SEEK_FROM_START);
+  EXPECT_EQ(ReadU8(file, &byte), 1);
+  EXPECT_EQ(byte, 3);
+}
+
+TEST_F(ReadersTest, SkipRegionWritesAnItemAndMovesPastIt) {
+  InputFile& file = Open(Bytes(200, 0));
+  SFStream stream;
+  AnalyzerContext context;
+  context.stream = &stream;
+  file.Seek(18, platform::SEEK_FROM_START);
+  EXPECT_EQ(context.SkipRegion(file, "Unkown Data", 0), 0);
+  EXPECT_EQ(stream.GetSize(), 0u);
+  EXPECT_EQ(file.Tell(), 18);
+  EXPECT_EQ(context.SkipRegion(file, "Unkown Data", 100), 100);
+  EXPECT_EQ(file.Tell(), 118);
+  Bytes block(stream.GetSize());
+  stream.SetDirection(SF_DIR_READ);
+  stream.Read(static_cast<int>(block.size()), block.data());
+  const auto items = test::ParseItems(block);
+  ASSERT_TRUE(items && items->size() == 1);
+  EXPECT_EQ((*items)[0].name, "Unkown Data");
+  EXPECT_EQ((*items)[0].level, 14);
+  EXPECT_EQ((*items)[0].offset, 18u);
+  EXPECT_EQ((*items)[0].size, 100u);
+  EXPECT_FALSE((*items)[0].valueKind);
+  // A failing seek records code 5 after the whole item.
+  stream.SetDirection(SF_DIR_WRITE);
+  platform::GetFileFaults().failSeekAt = platform::GetFileFaults().seekCount + 1;
+  EXPECT_EQ(context.SkipRegion(file, "Unkown Data", 10), -1);
+  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);
+  EXPECT_EQ(CurrentLastError().table, MessageTable::PLUGIN);
+  context.stream = nullptr;
+}
+
+// The read-ahead file object gives exactly what unbuffered calls on the handle give, for a
+// random mix of reads and seeks (past the end and before the start included), with and without
+// a read error at a fixed file offset.
+TEST_F(ReadersTest, ReadAheadMatchesUnbufferedCalls) {
+  Bytes content(200000);
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 31);
+  const std::string path = dir_.Write("big.bin", content);
+  for (const std::int64_t faultAt : {std::int64_t{-1}, std::int64_t{70000}, std::int64_t{199999}}) {
+    std::mt19937 random(static_cast<unsigned>(faultAt + 2));
+    InputFile buffered;
+    ASSERT_TRUE(buffered.Open(path.c_str()));
+    const int raw = platform::OpenForReading(path.c_str());
+    ASSERT_GE(raw, 0);
+    platform::GetFileFaults().failReadAt = faultAt;
+    for (int step = 0; step < 20000; ++step) {
+      const unsigned pick = random() % 10;
+      if (pick < 7) {
+        const unsigned count = pick < 5 ? 1 + random() % 8 : random() % 40000;
+        Bytes a(count + 1), b(count + 1);
+        const int expected = platform::ReadHandle(raw, b.data(), count);
+        ASSERT_EQ(buffered.Read(a.data(), count), expected) << step;
+        if (expected > 0) {
+          ASSERT_TRUE(std::equal(b.begin(), b.begin() + expected, a.begin()));
+        }
+      } else {
+        const int origin = static_cast<int>(random() % 3);
+        const std::int64_t offset = static_cast<std::int64_t>(random() % 260000) - 30000;
+        ASSERT_EQ(buffered.Seek(offset, origin), platform::SeekHandle(raw, offset, origin))
+            << step;
+      }
+      ASSERT_EQ(buffered.Tell(), platform::TellHandle(raw)) << step;
+    }
+    platform::CloseFile(raw);
+  }
+}
+
+TEST_F(ReadersTest, InjectedSeekFaultFailsThatSeekOnly) {
+  InputFile& file = Open(Bytes(10, 1));
+  platform::GetFileFaults().failSeekAt = platform::GetFileFaults().seekCount + 2;
+  EXPECT_EQ(file.Seek(3, platform::SEEK_FROM_START), 3);
+  EXPECT_EQ(file.Seek(5, platform::SEEK_FROM_START), -1);
+  EXPECT_EQ(file.Tell(), 3);
+  EXPECT_EQ(file.Seek(5, platform::SEEK_FROM_START), 5);
+}
+
+}  // namespace
+}  // namespace zda
