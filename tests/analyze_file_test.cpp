@@ -174,8 +174,9 @@ TEST_F(AnalyzeFileTest, EveryAllocationFailureEndsCleanly) {
     EXPECT_EQ(GetAllocationCounters().live, liveBefore) << failAt;
     if (code == -1) continue;
     const LastError& error = CurrentLastError();
-    const bool clear = (error.table == MessageTable::PLUGIN && error.code == PLUGIN_ERR_ALLOCATION) ||
-                       (error.table == MessageTable::STREAM && error.code == SF_ERR_ALLOCATION);
+    const bool clear =
+        (error.table == MessageTable::PLUGIN && error.code == PLUGIN_ERR_ALLOCATION) ||
+        (error.table == MessageTable::STREAM && error.code == SF_ERR_ALLOCATION);
     EXPECT_TRUE(clear) << failAt << ": table " << static_cast<int>(error.table) << " code "
                        << error.code;
     EXPECT_TRUE(data_ == UNTOUCHED || data_ == nullptr) << failAt;

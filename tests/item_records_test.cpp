@@ -26,12 +26,15 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
 
 TEST(ItemRecordsTest, ImageWidthOfATgaHeader) {
   SFStream stream;
   EXPECT_GT(EmitItem16K3(stream, "Image Width", LEVEL_FIELD, 12, 640), 0);
-  EXPECT_EQ(Contents(stream), Concat({{0x0B, 0x5E}, Text("Image Width"),  // name, level 14
+  EXPECT_EQ(Contents(stream), Concat({{0x0B, 0x5E},
+                                      Text("Image Width"),                   // name, level 14
                                       {0x04, 0x0F, 0x0C, 0x00, 0x00, 0x00},  // offset 12
                                       {0x04, 0x1F, 0x02, 0x00, 0x00, 0x00},  // size 2
                                       {0x02, 0x8F, 0x80, 0x02}}));           // kind 3, 640
@@ -40,7 +43,8 @@ TEST(ItemRecordsTest, ImageWidthOfATgaHeader) {
 TEST(ItemRecordsTest, WidthOfASunRasterHeader) {
   SFStream stream;
   EXPECT_GT(EmitItem32(stream, "Width", LEVEL_FIELD, 4, 640), 0);
-  EXPECT_EQ(Contents(stream), Concat({{0x05, 0x5E}, Text("Width"),
+  EXPECT_EQ(Contents(stream), Concat({{0x05, 0x5E},
+                                      Text("Width"),
                                       {0x04, 0x0F, 0x04, 0x00, 0x00, 0x00},
                                       {0x04, 0x1F, 0x04, 0x00, 0x00, 0x00},
                                       {0x04, 0x2F, 0x80, 0x02, 0x00, 0x00}}));
@@ -58,17 +62,23 @@ TEST(ItemRecordsTest, SingleRecords) {
        Concat({{0x05, 0x50}, Text("a.tga")})},
       {"level mark 1", [](SFStream& s) { return EmitLevelMark(s, 1); }, 2, {0x00, 0xE1}},
       {"empty name at 14", [](SFStream& s) { return EmitName(s, "", 14); }, 2, {0x00, 0x5E}},
-      {"level 17 keeps its low bits", [](SFStream& s) { return EmitName(s, "x", 17); }, 3,
+      {"level 17 keeps its low bits",
+       [](SFStream& s) { return EmitName(s, "x", 17); },
+       3,
        {0x01, 0x51, 'x'}},
       {"64-bit offset",
-       [](SFStream& s) { return EmitOffset64(s, 0x0102030405060708ull); }, 10,
+       [](SFStream& s) { return EmitOffset64(s, 0x0102030405060708ull); },
+       10,
        {0x08, 0xBF, 8, 7, 6, 5, 4, 3, 2, 1}},
       {"size", [](SFStream& s) { return EmitSize(s, 300); }, 6, {0x04, 0x1F, 0x2C, 0x01, 0, 0}},
-      {"kind 7 is kind 0", [](SFStream& s) { return EmitValue(s, 1, "z", 7); }, 3,
+      {"kind 7 is kind 0",
+       [](SFStream& s) { return EmitValue(s, 1, "z", 7); },
+       3,
        {0x01, 0x2F, 'z'}},
-      {"null value writes nothing", [](SFStream& s) { return EmitValue(s, 5, nullptr, 1); }, 0,
-       {}},
-      {"description", [](SFStream& s) { return EmitDescription(s, "ab"); }, 4,
+      {"null value writes nothing", [](SFStream& s) { return EmitValue(s, 5, nullptr, 1); }, 0, {}},
+      {"description",
+       [](SFStream& s) { return EmitDescription(s, "ab"); },
+       4,
        {0x02, 0x6F, 'a', 'b'}},
       {"detail", [](SFStream& s) { return EmitDetail(s, "c"); }, 3, {0x01, 0x7F, 'c'}},
   };

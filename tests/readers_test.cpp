@@ -82,13 +82,43 @@ TEST_F(ReadersTest, ShortReadsReportTheBytesObtained) {
     int (*read)(InputFile&);
   };
   const Case cases[] = {
-      {"U16LE", [](InputFile& f) { std::uint16_t v = 0; return ReadU16LE(f, &v); }},
-      {"U16BE", [](InputFile& f) { std::uint16_t v = 0; return ReadU16BE(f, &v); }},
-      {"U32LE", [](InputFile& f) { std::uint32_t v = 0; return ReadU32LE(f, &v); }},
-      {"U32BE", [](InputFile& f) { std::uint32_t v = 0; return ReadU32BE(f, &v); }},
-      {"U64BE", [](InputFile& f) { std::uint64_t v = 0; return ReadU64BE(f, &v); }},
-      {"F64LE", [](InputFile& f) { double v = 7; const int r = ReadF64LE(f, &v); return v == 7 ? r : -9; }},
-      {"F64BE", [](InputFile& f) { double v = 7; const int r = ReadF64BE(f, &v); return v == 7 ? r : -9; }},
+      {"U16LE",
+       [](InputFile& f) {
+         std::uint16_t v = 0;
+         return ReadU16LE(f, &v);
+       }},
+      {"U16BE",
+       [](InputFile& f) {
+         std::uint16_t v = 0;
+         return ReadU16BE(f, &v);
+       }},
+      {"U32LE",
+       [](InputFile& f) {
+         std::uint32_t v = 0;
+         return ReadU32LE(f, &v);
+       }},
+      {"U32BE",
+       [](InputFile& f) {
+         std::uint32_t v = 0;
+         return ReadU32BE(f, &v);
+       }},
+      {"U64BE",
+       [](InputFile& f) {
+         std::uint64_t v = 0;
+         return ReadU64BE(f, &v);
+       }},
+      {"F64LE",
+       [](InputFile& f) {
+         double v = 7;
+         const int r = ReadF64LE(f, &v);
+         return v == 7 ? r : -9;
+       }},
+      {"F64BE",
+       [](InputFile& f) {
+         double v = 7;
+         const int r = ReadF64BE(f, &v);
+         return v == 7 ? r : -9;
+       }},
   };
   for (const Case& c : cases) {
     file.Seek(0, platform::SEEK_FROM_START);
@@ -174,8 +204,7 @@ TEST_F(ReadersTest, ReadAheadMatchesUnbufferedCalls) {
       } else {
         const int origin = static_cast<int>(random() % 3);
         const std::int64_t offset = static_cast<std::int64_t>(random() % 260000) - 30000;
-        ASSERT_EQ(buffered.Seek(offset, origin), platform::SeekHandle(raw, offset, origin))
-            << step;
+        ASSERT_EQ(buffered.Seek(offset, origin), platform::SeekHandle(raw, offset, origin)) << step;
       }
       ASSERT_EQ(buffered.Tell(), platform::TellHandle(raw)) << step;
     }

@@ -25,7 +25,9 @@ void FreeBytes(void* block) noexcept {
   ::operator delete(block);
 }
 
-AllocationCounters& GetAllocationCounters() noexcept { return counters; }
+AllocationCounters& GetAllocationCounters() noexcept {
+  return counters;
+}
 
 void ResetAllocationCounters(long long failAt, bool failFrom) noexcept {
   counters.attempts = 0;

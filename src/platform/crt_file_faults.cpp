@@ -5,7 +5,9 @@ namespace {
 FileFaults faults;
 }
 
-FileFaults& GetFileFaults() noexcept { return faults; }
+FileFaults& GetFileFaults() noexcept {
+  return faults;
+}
 
 void ResetFileFaults() noexcept {
   const long long open = faults.openHandles;

@@ -1,7 +1,7 @@
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/crt_file.h"
 
@@ -30,14 +30,16 @@ int ReadHandle(int handle, void* buffer, unsigned count) noexcept {
 }
 
 std::int64_t SeekHandle(int handle, std::int64_t offset, int origin) noexcept {
-  const int whence = origin == SEEK_FROM_END ? SEEK_END
+  const int whence = origin == SEEK_FROM_END       ? SEEK_END
                      : origin == SEEK_FROM_CURRENT ? SEEK_CUR
                                                    : SEEK_SET;
   const off_t result = ::lseek(handle, static_cast<off_t>(offset), whence);
   return result < 0 ? -1 : static_cast<std::int64_t>(result);
 }
 
-std::int64_t TellHandle(int handle) noexcept { return SeekHandle(handle, 0, SEEK_FROM_CURRENT); }
+std::int64_t TellHandle(int handle) noexcept {
+  return SeekHandle(handle, 0, SEEK_FROM_CURRENT);
+}
 
 void CloseFile(int handle) noexcept {
   if (handle < 0) return;

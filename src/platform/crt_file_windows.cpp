@@ -23,7 +23,9 @@ std::int64_t SeekHandle(int handle, std::int64_t offset, int origin) noexcept {
   return ::_lseeki64(handle, offset, origin);
 }
 
-std::int64_t TellHandle(int handle) noexcept { return ::_telli64(handle); }
+std::int64_t TellHandle(int handle) noexcept {
+  return ::_telli64(handle);
+}
 
 void CloseFile(int handle) noexcept {
   if (handle < 0) return;

@@ -15,8 +15,12 @@ void SetStreamError(std::int32_t code) noexcept {
   lastError.table = MessageTable::STREAM;
 }
 
-const LastError& CurrentLastError() noexcept { return lastError; }
+const LastError& CurrentLastError() noexcept {
+  return lastError;
+}
 
-void ResetLastError() noexcept { lastError = LastError{}; }
+void ResetLastError() noexcept {
+  lastError = LastError{};
+}
 
 }  // namespace zda

@@ -52,16 +52,24 @@ int FinishItem(SFStream& stream, std::uint32_t size, const void* bytes, int kind
 
 std::uint8_t ValueTypeByte(int kind) noexcept {
   switch (kind) {
-    case 1: return 0x3F;
-    case 2: return 0x4F;
-    case 3: return 0x8F;
-    case 4: return 0x9F;
-    case 5: return 0xAF;
-    default: return 0x2F;
+    case 1:
+      return 0x3F;
+    case 2:
+      return 0x4F;
+    case 3:
+      return 0x8F;
+    case 4:
+      return 0x9F;
+    case 5:
+      return 0xAF;
+    default:
+      return 0x2F;
   }
 }
 
-int EmitFileName(SFStream& stream, const char* name) noexcept { return EmitName(stream, name, 0); }
+int EmitFileName(SFStream& stream, const char* name) noexcept {
+  return EmitName(stream, name, 0);
+}
 
 int EmitName(SFStream& stream, const char* name, int level) noexcept {
   const auto type = static_cast<std::uint8_t>(RECORD_NAME | (level & 0x0F));

@@ -12,8 +12,8 @@ namespace {
 template <class U>
 void SetByteAt(U* value, int index, std::uint8_t byte) noexcept {
   const int shift = 8 * index;
-  *value = static_cast<U>((*value & ~(static_cast<U>(0xFF) << shift)) |
-                          static_cast<U>(byte) << shift);
+  *value =
+      static_cast<U>((*value & ~(static_cast<U>(0xFF) << shift)) | static_cast<U>(byte) << shift);
 }
 
 // One read of the whole width; byte i of the file lands in byte i of the value, least

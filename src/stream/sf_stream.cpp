@@ -117,8 +117,8 @@ int SFStream::Read(int count, void* destination) noexcept {
       currentChunk_ = readNode_->payload;
       chunkPosition_ = 0;
     }
-    const std::uint32_t span = std::min(
-        {wanted - copied, size_ - readPosition_, SF_CHUNK_SIZE - chunkPosition_});
+    const std::uint32_t span =
+        std::min({wanted - copied, size_ - readPosition_, SF_CHUNK_SIZE - chunkPosition_});
     std::memcpy(target + copied, currentChunk_ + chunkPosition_, span);
     chunkPosition_ += span;
     readPosition_ += span;

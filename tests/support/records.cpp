@@ -28,13 +28,20 @@ std::uint64_t Number(const Bytes& bytes) {
 
 int KindOf(std::uint8_t type) {
   switch (type) {
-    case 0x2F: return 0;
-    case 0x3F: return 1;
-    case 0x4F: return 2;
-    case 0x8F: return 3;
-    case 0x9F: return 4;
-    case 0xAF: return 5;
-    default: return -1;
+    case 0x2F:
+      return 0;
+    case 0x3F:
+      return 1;
+    case 0x4F:
+      return 2;
+    case 0x8F:
+      return 3;
+    case 0x9F:
+      return 4;
+    case 0xAF:
+      return 5;
+    default:
+      return -1;
   }
 }
 
@@ -65,10 +72,18 @@ std::optional<std::vector<Item>> ParseItems(const Bytes& block) {
     const std::string text(record.payload.begin(), record.payload.end());
     switch (record.type) {
       case 0x0F:
-      case 0xBF: item.offset = Number(record.payload); break;
-      case 0x1F: item.size = static_cast<std::uint32_t>(Number(record.payload)); break;
-      case 0x6F: item.descriptions.push_back(text); break;
-      case 0x7F: item.details.push_back(text); break;
+      case 0xBF:
+        item.offset = Number(record.payload);
+        break;
+      case 0x1F:
+        item.size = static_cast<std::uint32_t>(Number(record.payload));
+        break;
+      case 0x6F:
+        item.descriptions.push_back(text);
+        break;
+      case 0x7F:
+        item.details.push_back(text);
+        break;
       default:
         if (KindOf(record.type) < 0) return std::nullopt;
         item.valueKind = KindOf(record.type);
@@ -82,6 +97,8 @@ std::uint32_t ValueNumber(const Item& item) {
   return static_cast<std::uint32_t>(Number(item.value));
 }
 
-std::string ValueText(const Item& item) { return std::string(item.value.begin(), item.value.end()); }
+std::string ValueText(const Item& item) {
+  return std::string(item.value.begin(), item.value.end());
+}
 
 }  // namespace zda::test

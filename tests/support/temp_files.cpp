@@ -25,7 +25,8 @@ std::string TempDir::Write(const std::string& name, const Bytes& bytes) const {
   const std::filesystem::path file = path_ / name;
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return file.string();
 }
 
@@ -59,8 +60,12 @@ void PutU32BE(Bytes& out, std::uint32_t value) {
   PutU16BE(out, value & 0xFFFF);
 }
 
-void PutText(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+void PutText(Bytes& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 
-void PutFill(Bytes& out, std::size_t count, std::uint8_t value) { out.insert(out.end(), count, value); }
+void PutFill(Bytes& out, std::size_t count, std::uint8_t value) {
+  out.insert(out.end(), count, value);
+}
 
 }  // namespace zda::test
