@@ -1,0 +1,55 @@
+// Running the plug-in's analysis on test files: end to end through AnalyzeFile, or one step at a
+// time on a context prepared the way AnalyzeFile prepares it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/analyzer_context.h"
+#include "plugin/last_error.h"
+#include "support/records.h"
+#include "support/temp_files.h"
+
+namespace zda::test {
+
+struct AnalysisRun {
+  int result = 0;           // AnalyzeFile's answer: 1 when a block was handed over
+  std::uint32_t size = 0;   // the data size it reported
+  Bytes block;              // the data block's bytes, empty when none was handed over
+  std::vector<Item> items;  // the block read back as items (after the file-name item)
+  LastError error;          // the last-error state afterwards
+};
+
+// Analyses the file at path with zda::analyzerContext and frees the block it hands over.
+AnalysisRun AnalyzePath(const std::string& path);
+// Writes bytes as name inside dir, then analyses it.
+AnalysisRun AnalyzeBytes(const TempDir& dir, const std::string& name, const Bytes& bytes);
+
+// Items with this name, in stream order.
+std::vector<Item> ItemsNamed(const std::vector<Item>& items, const std::string& name);
+// The names of the items in stream order ("" for level marks), for sequence checks.
+std::vector<std::string> ItemNames(const std::vector<Item>& items);
+
+// A context ready for single steps: the file opened and positioned at its first byte, its size
+// in fileSize, a fresh stream in zda::analyzerContext, little-endian readers, no last error and
+// no injected faults; seeks and allocations are counted from 0 once the harness stands. Nothing
+// has been read yet, so the file's read-ahead block is made by the first read of a step. The
+// stream is destroyed when the harness goes.
+class StepHarness {
+ public:
+  explicit StepHarness(const std::string& path);
+  ~StepHarness();
+  StepHarness(const StepHarness&) = delete;
+  StepHarness& operator=(const StepHarness&) = delete;
+
+  AnalyzerContext& context() { return analyzerContext; }
+  InputFile& file() { return file_; }
+  // The items written so far. Ends the writing: the stream is switched to reading.
+  std::vector<Item> Items();
+
+ private:
+  InputFile file_;
+};
+
+}  // namespace zda::test
