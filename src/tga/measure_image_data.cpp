@@ -21,11 +21,70 @@ std::int64_t UncompressedSize(const TgaHeader& header) noexcept {
   return (header.pixelDepth * width + 7) / 8 * height;
 }
 
+// What the scan needs from the header: the pixel sizes and the rows to complete.
+struct RleImage {
+  std::uint32_t bytesPerPixel;  // a run packet's one value
+  std::uint32_t bitsPerPixel;   // raw packets; 15-bit pixels count as 16
+  std::uint64_t width;
+  std::uint64_t height;
+};
+
+RleImage RleImageOf(const TgaHeader& header) noexcept {
+  const std::uint32_t depth = header.pixelDepth;
+  return {(depth + 7) / 8, depth == TGA_DEPTH_15 ? TGA_DEPTH_15_BITS : depth,
+          static_cast<std::uint64_t>(header.width), static_cast<std::uint64_t>(header.height)};
+}
+
 // The bytes of data that follow a packet header of n pixels.
-std::uint32_t PacketDataSize(std::uint8_t packetHeader, std::uint32_t pixels,
-                             std::uint32_t bytesPerPixel, std::uint32_t bitsPerPixel) noexcept {
-  if ((packetHeader & TGA_PACKET_RUN_BIT) != 0) return bytesPerPixel;
-  return (pixels * bitsPerPixel + 7) / 8;
+std::uint32_t PacketDataSize(const RleImage& image, std::uint8_t packetHeader,
+                             std::uint32_t pixels) noexcept {
+  if ((packetHeader & TGA_PACKET_RUN_BIT) != 0) return image.bytesPerPixel;
+  return (pixels * image.bitsPerPixel + 7) / 8;
+}
+
+// Walks the packets from the current position until the rows are complete. PLUGIN_OK, or the code
+// of the failure. The counts stay local inside the loop (the scan's hot path) and are handed
+// back at the end: the bytes walked in total, what remains of the file in left.
+int WalkRlePackets(InputFile& file, const RleImage& image, std::uint32_t* left,
+                   std::uint64_t* total) noexcept {
+  std::uint32_t remaining = *left;
+  std::uint64_t walked = 0;
+  std::uint64_t column = 0;
+  std::uint64_t rows = 0;
+  int result = remaining == 0 ? PLUGIN_ERR_IMAGE_DATA : PLUGIN_OK;
+  while (result == PLUGIN_OK) {
+    std::uint8_t packetHeader = 0;
+    const int got = ReadU8(file, &packetHeader);
+    if (got != 1) {
+      result = got < 0 ? PLUGIN_ERR_STREAM : PLUGIN_ERR_IMAGE_DATA;
+      break;
+    }
+    ++walked;
+    --remaining;
+    const std::uint32_t pixels = (packetHeader & TGA_PACKET_COUNT_MASK) + 1u;
+    const std::uint32_t data = PacketDataSize(image, packetHeader, pixels);
+    if (data > remaining) {
+      result = PLUGIN_ERR_FORMAT;
+      break;
+    }
+    if (file.Seek(data, platform::SEEK_FROM_CURRENT) < 0) {
+      result = PLUGIN_ERR_FILE_READ;
+      break;
+    }
+    walked += data;
+    remaining -= data;
+    // One packet may finish the current row and any number of further rows.
+    column += pixels;
+    if (column >= image.width) {
+      rows += column / image.width;
+      column %= image.width;
+    }
+    if (rows >= image.height) break;
+    if (remaining == 0) result = PLUGIN_ERR_IMAGE_DATA;
+  }
+  *left = remaining;
+  *total = walked;
+  return result;
 }
 
 }  // namespace
@@ -57,51 +116,9 @@ std::int64_t AnalyzerContext::ScanRlePackets(InputFile* file, std::uint32_t* rem
   if (!HasStepArguments(file, remaining, header)) return -1;
   // Without a row to fill there is nothing to walk (MeasureImageData never asks for that).
   if (!HasImage(*header)) return 0;
-  const std::uint32_t bytesPerPixel = (header->pixelDepth + 7u) / 8u;
-  const std::uint32_t bitsPerPixel =
-      header->pixelDepth == TGA_DEPTH_15 ? TGA_DEPTH_15_BITS : header->pixelDepth;
-  const auto width = static_cast<std::uint64_t>(header->width);
-  const auto height = static_cast<std::uint64_t>(header->height);
-  InputFile& in = *file;
-  const std::int64_t start = in.Tell();
-  std::uint32_t left = *remaining;
+  const std::int64_t start = file->Tell();
   std::uint64_t total = 0;
-  std::uint64_t column = 0;
-  std::uint64_t rows = 0;
-  int failure = PLUGIN_OK;
-
-  if (left == 0) failure = PLUGIN_ERR_IMAGE_DATA;
-  while (failure == PLUGIN_OK) {
-    std::uint8_t packetHeader = 0;
-    const int got = ReadU8(in, &packetHeader);
-    if (got != 1) {
-      failure = got < 0 ? PLUGIN_ERR_STREAM : PLUGIN_ERR_IMAGE_DATA;
-      break;
-    }
-    ++total;
-    --left;
-    const std::uint32_t pixels = (packetHeader & TGA_PACKET_COUNT_MASK) + 1u;
-    const std::uint32_t data = PacketDataSize(packetHeader, pixels, bytesPerPixel, bitsPerPixel);
-    if (data > left) {
-      failure = PLUGIN_ERR_FORMAT;
-      break;
-    }
-    if (in.Seek(data, platform::SEEK_FROM_CURRENT) < 0) {
-      failure = PLUGIN_ERR_FILE_READ;
-      break;
-    }
-    total += data;
-    left -= data;
-    // One packet may finish the current row and any number of further rows.
-    column += pixels;
-    if (column >= width) {
-      rows += column / width;
-      column %= width;
-    }
-    if (rows >= height) break;
-    if (left == 0) failure = PLUGIN_ERR_IMAGE_DATA;
-  }
-  *remaining = left;
+  const int failure = WalkRlePackets(*file, RleImageOf(*header), remaining, &total);
   if (failure != PLUGIN_OK) {
     SetPluginError(failure);
     return -1;
