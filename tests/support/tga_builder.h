@@ -28,12 +28,12 @@ struct TgaHeaderFields {
   std::uint16_t firstEntryIndex = 0;   // index of the first colour map entry
   std::uint16_t colorMapLength = 0;    // colour map entries (32768 and above read as negative)
   std::uint8_t colorMapEntrySize = 0;  // bits per colour map entry
-  std::uint16_t xOrigin = 0;           // screen position of the image's corner
-  std::uint16_t yOrigin = 0;
-  std::uint16_t width = 0;           // pixels per row
-  std::uint16_t height = 0;          // rows
-  std::uint8_t pixelDepth = 24;      // bits per pixel (an index size for colour-mapped images)
-  std::uint8_t imageDescriptor = 0;  // bits 0-3 attribute bits, 5 top origin, 6-7 interleaving
+  std::uint16_t xOrigin = 0;           // horizontal screen position of the image's corner
+  std::uint16_t yOrigin = 0;           // vertical screen position of the image's corner
+  std::uint16_t width = 0;             // pixels per row
+  std::uint16_t height = 0;            // rows
+  std::uint8_t pixelDepth = 24;        // bits per pixel (an index size for colour-mapped images)
+  std::uint8_t imageDescriptor = 0;    // bits 0-3 attribute bits, 5 top origin, 6-7 interleaving
 };
 
 void PutTgaHeader(Bytes& out, const TgaHeaderFields& header);
@@ -50,8 +50,8 @@ struct TgaDeveloperEntryFields {
   std::uint32_t fieldSize = 0;    // bytes of the field
 };
 
-// The tag count (16-bit) then the entries; tagCount defaults to the number of entries and may
-// claim more entries than follow.
+// The tag count (16-bit), then the entries. The count is the number of entries, or tagCount,
+// which may claim more entries than follow.
 void PutTgaDeveloperDirectory(Bytes& out, const std::vector<TgaDeveloperEntryFields>& entries);
 void PutTgaDeveloperDirectory(Bytes& out, const std::vector<TgaDeveloperEntryFields>& entries,
                               std::uint16_t tagCount);
