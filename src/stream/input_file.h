@@ -38,8 +38,11 @@ class InputFile {
   // from the current position only moves the position, so it is inline too.
   std::int64_t Seek(std::int64_t offset, int origin) noexcept {
     if (origin != platform::SEEK_FROM_CURRENT || !IsOpen()) return SeekElsewhere(offset, origin);
+    // The position is taken before the fault counter is touched, so that a read just before
+    // hands it over in a register.
+    const std::int64_t from = position_;
     std::int64_t target;
-    if (platform::ConsumeSeekFault() || __builtin_add_overflow(position_, offset, &target) ||
+    if (platform::ConsumeSeekFault() || __builtin_add_overflow(from, offset, &target) ||
         target < 0) {
       return -1;
     }
