@@ -43,12 +43,11 @@ std::uint32_t PacketDataSize(const RleImage& image, std::uint8_t packetHeader,
 }
 
 // Walks the packets from the current position until the rows are complete. PLUGIN_OK, or the code
-// of the failure. The counts stay local inside the loop (the scan's hot path) and are handed
-// back at the end: the bytes walked in total, what remains of the file in left.
+// of the failure. What remains of the file is counted in a local inside the loop (the scan's hot
+// path) and handed back at the end; every byte walked is a byte taken from it.
 int WalkRlePackets(InputFile& file, const RleImage& image, std::uint32_t* left,
                    std::uint64_t* total) noexcept {
   std::uint32_t remaining = *left;
-  std::uint64_t walked = 0;
   std::uint64_t column = 0;
   std::uint64_t rows = 0;
   int result = remaining == 0 ? PLUGIN_ERR_IMAGE_DATA : PLUGIN_OK;
@@ -59,7 +58,6 @@ int WalkRlePackets(InputFile& file, const RleImage& image, std::uint32_t* left,
       result = got < 0 ? PLUGIN_ERR_STREAM : PLUGIN_ERR_IMAGE_DATA;
       break;
     }
-    ++walked;
     --remaining;
     const std::uint32_t pixels = (packetHeader & TGA_PACKET_COUNT_MASK) + 1u;
     const std::uint32_t data = PacketDataSize(image, packetHeader, pixels);
@@ -71,7 +69,6 @@ int WalkRlePackets(InputFile& file, const RleImage& image, std::uint32_t* left,
       result = PLUGIN_ERR_FILE_READ;
       break;
     }
-    walked += data;
     remaining -= data;
     // One packet may finish the current row and any number of further rows.
     column += pixels;
@@ -82,8 +79,8 @@ int WalkRlePackets(InputFile& file, const RleImage& image, std::uint32_t* left,
     if (rows >= image.height) break;
     if (remaining == 0) result = PLUGIN_ERR_IMAGE_DATA;
   }
+  *total = *left - remaining;
   *left = remaining;
-  *total = walked;
   return result;
 }
 
