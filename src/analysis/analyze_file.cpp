@@ -103,6 +103,12 @@ int AnalyzerContext::AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOu
 
   // The signature decides before the name: a Sun raster is analysed whatever it is called.
   const int signature = DetectSunRaster(file);
+  // The signature test seeks back to the first byte; were that seek to fail, an analyser would
+  // take its header from the wrong place and describe bytes the file does not hold.
+  if (file.Tell() != 0) {
+    SetPluginError(PLUGIN_ERR_FILE_READ);
+    return 0;
+  }
   int analysed;
   if (signature != SUN_RASTER_NONE) {
     analysed = AnalyzeSunRaster(file, fileSize, signature == SUN_RASTER_BIG_ENDIAN ? 1 : 0);

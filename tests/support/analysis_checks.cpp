@@ -1,0 +1,247 @@
+#include "support/analysis_checks.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "analysis/analyzer_context.h"
+#include "platform/allocation.h"
+#include "platform/crt_file.h"
+#include "plugin/exports.h"
+#include "plugin/messages.h"
+#include "support/records.h"
+
+namespace zda::test {
+namespace {
+
+// Stored in the host's handles before the call, to tell "left alone" from "written".
+HLOCAL const UNTOUCHED = reinterpret_cast<HLOCAL>(std::uintptr_t{0x5A5A});
+
+// A message buffer larger than the contract asks, so that a write past the text shows.
+constexpr std::size_t PROBED_BUFFER_SIZE = 2 * MESSAGE_BUFFER_SIZE;
+constexpr char UNWRITTEN = '\xCD';
+
+constexpr std::uint8_t NAME_RECORD = 0x5;
+constexpr std::uint8_t LEVEL_MARK_RECORD = 0xE;
+constexpr int LEVEL_NOT_WRITTEN = 15;
+
+std::string Hex(unsigned value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 4; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xF];
+  return text;
+}
+
+// The fixed payload length of a record type, or -1 when the payload may have any length; -2
+// for a type the plug-in never writes.
+int FixedLength(std::uint8_t type) {
+  switch (type) {
+    case 0x0F:  // offset
+    case 0x1F:  // size
+      return 4;
+    case 0xBF:  // 64-bit offset
+      return 8;
+    case 0x2F:  // values of kinds 0 to 5
+    case 0x3F:
+    case 0x4F:
+    case 0x8F:
+    case 0x9F:
+    case 0xAF:
+    case 0x6F:  // description and detail texts
+    case 0x7F:
+      return -1;
+    default:
+      break;
+  }
+  if (type >> 4 == NAME_RECORD) return -1;
+  if (type >> 4 == LEVEL_MARK_RECORD) return 0;
+  return -2;
+}
+
+void CheckRecords(const std::vector<Record>& records, std::vector<std::string>& violations) {
+  if (records.empty() || records[0].type != (NAME_RECORD << 4)) {
+    violations.push_back("the block does not start with a name record at level 0");
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Record& record = records[i];
+    const std::string where = "record " + std::to_string(i) + " (type " + Hex(record.type) + ")";
+    const int fixed = FixedLength(record.type);
+    if (fixed == -2) {
+      violations.push_back(where + " has a type the plug-in never writes");
+    } else if (fixed >= 0 && record.payload.size() != static_cast<std::size_t>(fixed)) {
+      violations.push_back(where + " holds " + std::to_string(record.payload.size()) +
+                           " bytes instead of " + std::to_string(fixed));
+    }
+    if (record.type >> 4 == NAME_RECORD) {
+      const int level = record.type & 0x0F;
+      if (i > 0 && level == 0) violations.push_back(where + " is a second name at level 0");
+      if (level == LEVEL_NOT_WRITTEN) violations.push_back(where + " is a name at level 15");
+    }
+  }
+}
+
+void CheckItems(const std::vector<Item>& items, std::uint64_t fileSize,
+                std::vector<std::string>& violations) {
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    const Item& item = items[i];
+    if (item.levelMark) continue;
+    const std::string where = "item " + std::to_string(i) + " \"" + item.name + "\"";
+    if (item.offset.has_value() != item.size.has_value()) {
+      violations.push_back(where + " has an offset or a size without the other");
+      continue;
+    }
+    if (!item.offset) {
+      if (item.valueKind) violations.push_back(where + " has a value but no offset");
+      continue;
+    }
+    if (*item.offset > fileSize || *item.size > fileSize - *item.offset) {
+      violations.push_back(where + " at " + std::to_string(*item.offset) + " of " +
+                           std::to_string(*item.size) + " bytes ends past the file's " +
+                           std::to_string(fileSize) + " bytes");
+    }
+  }
+}
+
+// The last error as the host reads it, in both languages; the selected language is kept.
+void CheckFailureMessage(std::vector<std::string>& violations) {
+  const std::uint32_t selected = CurrentLanguage();
+  for (const std::uint32_t language : {LANGUAGE_JAPANESE, LANGUAGE_ENGLISH}) {
+    SelectLanguage(language);
+    char buffer[PROBED_BUFFER_SIZE];
+    std::memset(buffer, UNWRITTEN, sizeof buffer);
+    ZDA_GetLastErrMsg(buffer);
+    const char* end = static_cast<const char*>(std::memchr(buffer, '\0', MESSAGE_BUFFER_SIZE));
+    const std::string label = language == LANGUAGE_ENGLISH ? "English" : "Japanese";
+    if (end == nullptr) {
+      violations.push_back("the " + label + " message has no NUL within its buffer");
+      continue;
+    }
+    for (const char* after = end + 1; after < buffer + sizeof buffer; ++after) {
+      if (*after != UNWRITTEN) {
+        violations.push_back("the " + label + " message wrote past its NUL");
+        break;
+      }
+    }
+    const std::string text(buffer, static_cast<std::size_t>(end - buffer));
+    if (!IsFailureMessage(text)) {
+      violations.push_back("the " + label + " message \"" + text + "\" is no failure text");
+    }
+  }
+  SelectLanguage(selected);
+}
+
+// A report is made when the analyser left a valid summary, unless a fault prevented it.
+void CheckReport(HLOCAL report, const CheckOptions& options, std::vector<std::string>& violations) {
+  if (report == UNTOUCHED) {
+    violations.push_back("the report handle was not cleared");
+    return;
+  }
+  const bool expected = analyzerContext.summary.summaryValid != 0;
+  if (report == nullptr) {
+    if (expected && !options.faultsInjected) violations.push_back("no report on success");
+    return;
+  }
+  if (!expected) violations.push_back("a report without a valid summary");
+  const SIZE_T size = LocalSize(report);
+  const auto* text = static_cast<const char*>(LocalLock(report));
+  if (size == 0 || text == nullptr || text[size - 1] != '\0' ||
+      std::memchr(text, '\0', size) != text + size - 1) {
+    violations.push_back("the report is not one zero-terminated text filling its block");
+  }
+  LocalUnlock(report);
+  LocalFree(report);
+}
+
+}  // namespace
+
+bool IsFailureMessage(const std::string& text) {
+  // Every code each table can be given, the unlisted ones included; code 0 is success.
+  for (std::int32_t code = -1; code <= 20; ++code) {
+    if (code != PLUGIN_OK && text == PluginMessageText(code)) return true;
+  }
+  for (std::int32_t code = 1; code <= 11; ++code) {
+    if (text == StreamMessageText(code)) return true;
+  }
+  return false;
+}
+
+void CheckBlock(const Bytes& block, std::uint64_t fileSize, std::vector<std::string>& violations) {
+  const auto records = SplitRecords(block);
+  if (!records) {
+    violations.push_back("a record runs past the end of the block");
+    return;
+  }
+  CheckRecords(*records, violations);
+  const auto items = ParseItems(block);
+  if (!items) {
+    violations.push_back("the records do not group into items");
+    return;
+  }
+  CheckItems(*items, fileSize, violations);
+}
+
+CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
+                              const CheckOptions& options) {
+  CheckedRun run;
+  std::vector<std::string>& violations = run.violations;
+  const long long handlesBefore = platform::GetFileFaults().openHandles;
+  const long long liveBefore = GetAllocationCounters().live;
+
+  HLOCAL data = UNTOUCHED;
+  HLOCAL report = UNTOUCHED;
+  run.size = ZDA_GetHeadAnalyzedData(path.c_str(), &data, nullptr, 0, 0, &report);
+  run.error = CurrentLastError();
+  run.succeeded = run.size != 0;
+
+  if (platform::GetFileFaults().openHandles != handlesBefore) {
+    violations.push_back("a file handle stayed open");
+  }
+  if (analyzerContext.stream != nullptr) violations.push_back("the stream was left allocated");
+
+  if (!run.succeeded) {
+    if (data != UNTOUCHED && data != nullptr) {
+      violations.push_back("the data handle was written on failure");
+      LocalFree(data);
+    }
+    if (report != nullptr) violations.push_back("the report handle is not null on failure");
+    CheckFailureMessage(violations);
+  } else if (data == UNTOUCHED || data == nullptr) {
+    violations.push_back("no data block on success");
+  } else {
+    const auto* bytes = static_cast<const std::uint8_t*>(LocalLock(data));
+    run.block.assign(bytes, bytes + LocalSize(data));
+    LocalUnlock(data);
+    LocalFree(data);
+    if (run.block.size() != run.size) {
+      violations.push_back("the block holds " + std::to_string(run.block.size()) +
+                           " bytes, the export answered " + std::to_string(run.size));
+    }
+    CheckBlock(run.block, fileSize, violations);
+    const auto items = ParseItems(run.block);
+    const std::string fileName = std::filesystem::path(path).filename().string();
+    if (items && !items->empty() && fileName.size() <= 255 && (*items)[0].name != fileName) {
+      violations.push_back("the first item names \"" + (*items)[0].name + "\", not the file");
+    }
+    if (!options.faultsInjected &&
+        (run.error.table != MessageTable::STREAM || run.error.code != 0)) {
+      violations.push_back("the last error after success is not the stream's \"No error!\"");
+    }
+    CheckReport(report, options, violations);
+  }
+
+  if (GetAllocationCounters().live != liveBefore) {
+    violations.push_back(std::to_string(GetAllocationCounters().live - liveBefore) +
+                         " allocation(s) kept after the analysis");
+  }
+  return run;
+}
+
+std::string JoinViolations(const std::vector<std::string>& violations) {
+  std::string joined;
+  for (const std::string& violation : violations) {
+    if (!joined.empty()) joined += "; ";
+    joined += violation;
+  }
+  return joined;
+}
+
+}  // namespace zda::test
