@@ -60,6 +60,7 @@ class AnalyzeFileTest : public ::testing::Test {
     block_ = BlockBytes(data_);
     EXPECT_EQ(size, block_.size());
     LocalFree(data_);
+    if (report_ != nullptr) LocalFree(report_);
     return -1;
   }
 

@@ -50,6 +50,72 @@ ZDA_EXPORT BOOL LocalUnlock(HLOCAL block);
 ZDA_EXPORT HLOCAL LocalFree(HLOCAL block);
 ZDA_EXPORT SIZE_T LocalSize(HLOCAL block);
 }
+
+// The dialog services of the version dialog. Linux has no dialogs: DialogBoxParamA reports that
+// none could be shown, and the others are recording doubles (DialogDoubles below) that tests
+// configure and inspect. They stay inside the plug-in, unexported.
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+
+constexpr std::uint16_t LOWORD(WPARAM value) {
+  return static_cast<std::uint16_t>(value & 0xFFFF);
+}
+// A resource named by number, as Windows passes it in place of a name.
+inline LPCSTR MAKEINTRESOURCEA(std::uint16_t id) {
+  return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id));
+}
+
+extern "C" {
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc,
+                        LPARAM initParam);
+HWND GetDesktopWindow();
+BOOL GetWindowRect(HWND window, RECT* rect);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+}
+
+namespace zda::platform {
+
+// What the dialog doubles answer, and the calls they saw since the last reset.
+struct DialogDoubles {
+  // GetDesktopWindow's answer (null: no desktop) and the rectangles GetWindowRect gives for
+  // the desktop and for any other window.
+  HWND desktopWindow;
+  RECT desktopRect;
+  RECT windowRect;
+
+  int dialogBoxCalls;
+  HINSTANCE dialogBoxInstance;
+  LPCSTR dialogBoxTemplate;
+  HWND dialogBoxParent;
+  DLGPROC dialogBoxProc;
+  LPARAM dialogBoxInitParam;
+
+  int setWindowPosCalls;
+  HWND setWindowPosWindow;
+  HWND setWindowPosInsertAfter;
+  int setWindowPosX;
+  int setWindowPosY;
+  int setWindowPosWidth;
+  int setWindowPosHeight;
+  UINT setWindowPosFlags;
+
+  int endDialogCalls;
+  HWND endDialogWindow;
+  INT_PTR endDialogResult;
+};
+
+DialogDoubles& GetDialogDoubles() noexcept;
+// No calls seen; a 1024 by 768 desktop and a 100 by 50 window at the origin.
+void ResetDialogDoubles() noexcept;
+
+}  // namespace zda::platform
 #endif
 
 namespace zda::platform {

@@ -2,6 +2,12 @@
 #include "plugin/exports.h"
 
 #include "analysis/analyzer_context.h"
+#include "analysis/probe_support.h"
+#include "plugin/last_error.h"
+#include "plugin/messages.h"
+#include "plugin/module_handle.h"
+#include "plugin/resource_ids.h"
+#include "plugin/version_dialog.h"
 
 extern "C" {
 
@@ -13,6 +19,37 @@ DWORD WINAPI ZDA_GetHeadAnalyzedData(LPCSTR filePath, HLOCAL* dataHandle, void* 
     return 0;
   }
   return dataSize;
+}
+
+void WINAPI ZDA_GetLastErrMsg(LPSTR message) {
+  if (message == nullptr) return;
+  const zda::LastError& last = zda::CurrentLastError();
+  // Until a code is recorded the plug-in table answers, with its code 0.
+  if (last.table == zda::MessageTable::STREAM) {
+    zda::CopyStreamMessage(message, last.code);
+  } else {
+    zda::CopyPluginMessage(message, last.code);
+  }
+}
+
+void WINAPI ZDA_GetPluginInfo(zda::PluginInfo* info) {
+  if (info == nullptr) return;
+  zda::FillPluginInfo(*info);
+}
+
+DWORD WINAPI ZDA_IsSupported(LPCSTR source, BOOL isFile, std::int32_t bufferSize) {
+  return zda::ProbeSupport(source, isFile, bufferSize);
+}
+
+BOOL WINAPI ZDA_SetLanguage(DWORD language) {
+  return zda::SelectLanguage(language);
+}
+
+BOOL WINAPI ZDA_ShowVer(HWND parentWindow) {
+  // Whatever the dialog answers, and even when it cannot appear, the host is told 1.
+  DialogBoxParamA(zda::moduleHandle, MAKEINTRESOURCEA(IDD_VERSION_DIALOG), parentWindow,
+                  zda::VersionDialogProc, 0);
+  return 1;
 }
 
 }  // extern "C"

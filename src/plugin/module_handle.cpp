@@ -1,0 +1,7 @@
+#include "plugin/module_handle.h"
+
+namespace zda {
+
+HINSTANCE moduleHandle = nullptr;
+
+}  // namespace zda
