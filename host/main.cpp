@@ -83,12 +83,14 @@ int ShowVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::pa
   const PluginInfo info = plugin->Info();
   Write("plug-in " + PathToUtf8(file.string()) + "\n");
   Write("  id      " + Cp932ToUtf8Lossy(info.id) + "\n");
-  // The version text holds a line feed before the maker's notice.
-  std::string version = Cp932ToUtf8Lossy(info.versionText);
-  for (std::size_t at = 0; (at = version.find('\n', at)) != std::string::npos; at += 11) {
-    version.replace(at, 1, "\n          ");
+  // The version text holds a line feed before the maker's notice, which goes under the version.
+  const std::string version = Cp932ToUtf8Lossy(info.versionText);
+  std::string indented;
+  for (const char character : version) {
+    indented += character;
+    if (character == '\n') indented += "          ";
   }
-  Write("  version " + version + "\n");
+  Write("  version " + indented + "\n");
   Write("  filter  " + Cp932ToUtf8Lossy(info.filterDescription) + " " +
         Cp932ToUtf8Lossy(info.filePatterns) + "\n");
   return EXIT_ALL_ANALYSED;
