@@ -78,8 +78,7 @@ std::filesystem::path PluginPath(const Options& options, const char* argv0) {
   return ProgramDirectory(argv0) / PLUGIN_FILE_NAME;
 }
 
-int ShowVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::path& file) {
-  Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
+int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::path& file) {
   const PluginInfo info = plugin->Info();
   Write("plug-in " + PathToUtf8(file.string()) + "\n");
   Write("  id      " + Cp932ToUtf8Lossy(info.id) + "\n");
@@ -187,6 +186,8 @@ int Run(int argc, char** argv) {
     return EXIT_USAGE;
   }
 
+  // The host's own version even when the plug-in turns out not to load.
+  if (options.version) Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
   const std::filesystem::path pluginFile = PluginPath(options, argv[0]);
   std::string reason;
   const std::unique_ptr<Plugin> plugin = Plugin::Load(pluginFile, &reason);
@@ -197,7 +198,7 @@ int Run(int argc, char** argv) {
   }
   const bool colour = !options.json && ChooseColour(options.color);
   PrepareConsole(colour);
-  if (options.version) return ShowVersion(plugin, pluginFile);
+  if (options.version) return ShowPluginVersion(plugin, pluginFile);
   plugin->SetLanguage(ChooseLanguage(options.lang));
   if (options.probe) return RunProbe(*plugin, options);
   if (options.raw || options.rawReport) return RunRaw(*plugin, options);
