@@ -164,7 +164,7 @@ int Run(int argc, char** argv) {
   app.add_option("--color", options.color, "Colours: auto (on a terminal), always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
   app.add_option("--lang", options.lang,
-                 "Language of messages and report (default: ja when LC_ALL, LC_MESSAGES or LANG "
+                 "Language of the plug-in's messages (default: ja when LC_ALL, LC_MESSAGES or LANG "
                  "starts with ja, else en)")
       ->check(CLI::IsMember({"en", "ja"}));
   app.add_option("--plugin", options.plugin,
