@@ -50,7 +50,7 @@ bool EnvironmentSet(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
-// The language of messages and report: --lang, else the first locale variable that is set, else
+// The language of the plug-in's messages: --lang, else the first locale variable that is set, else
 // the system's user interface language.
 std::uint32_t ChooseLanguage(const std::string& lang) {
   if (!lang.empty()) return lang == "ja" ? LANGUAGE_JAPANESE : LANGUAGE_ENGLISH;
