@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets, made by the project's own builders, into the
 // folder given: analysis/ holds the sample files, probe/ memory-mode buffers made from them,
-// decoder/ the analysed-data blocks of their analyses. Seeds are made at build time and never
+// block_decoder/ the analysed-data blocks of their analyses. Seeds are made at build time and never
 // kept in the repository.
 #include <cstdint>
 #include <cstdio>
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  for (const char* target : {"analysis", "probe", "decoder"}) {
+  for (const char* target : {"analysis", "probe", "block_decoder"}) {
     std::filesystem::create_directories(root / target);
   }
   const zda::test::TempDir dir;
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make_seeds: the analysis of %s failed\n", sample.name.c_str());
       return 1;
     }
-    written &= WriteSeed(root / "decoder" / sample.name, block);
+    written &= WriteSeed(root / "block_decoder" / sample.name, block);
   }
   // A buffer of the least size the probe reads, which ends before the size word.
   Bytes shortest = ProbeBuffer(zda::test::SampleFiles().front());

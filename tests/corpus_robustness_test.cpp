@@ -1,6 +1,7 @@
 // Every file of the public corpus, when it is present, analysed under its own name and once more
 // under a .tga name, so that rasters and other files also go through the TGA steps. Nothing is
-// compared with expected items: each analysis must only keep every promise to the host.
+// compared with expected items: each analysis must only keep every promise to the host, in
+// process and through zda-dump, the plug-in's command-line host.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,45 +10,140 @@
 #include <string>
 #include <vector>
 
+#include "plugin/messages.h"
 #include "support/analysis_checks.h"
 #include "support/temp_files.h"
+
+#ifdef ZDA_DUMP_FILE
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "host/block_decoder.h"
+#endif
 
 namespace zda::test {
 namespace {
 
-std::vector<std::filesystem::path> CorpusFiles() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(ZDA_CORPUS_DIR)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  }
-  return files;
-}
+struct CorpusFile {
+  std::string path;
+  std::uint64_t size = 0;
+};
 
 Bytes ReadWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(CorpusRobustnessTest, EveryFileKeepsEveryPromise) {
-  if (!std::filesystem::is_directory(ZDA_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
-  TempDir dir;
-  int analysed = 0;
-  int succeeded = 0;
-  for (const std::filesystem::path& file : CorpusFiles()) {
-    SCOPED_TRACE(file.string());
-    const Bytes bytes = ReadWhole(file);
-    for (const std::string& path : {file.string(), dir.Write("corpus.tga", bytes)}) {
-      const CheckedRun run = RunCheckedAnalysis(path, bytes.size());
-      EXPECT_TRUE(run.violations.empty()) << path << ": " << JoinViolations(run.violations);
-      ++analysed;
-      if (run.succeeded) ++succeeded;
+class CorpusRobustnessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::is_directory(ZDA_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+    int serial = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ZDA_CORPUS_DIR)) {
+      if (!entry.is_regular_file()) continue;
+      const Bytes bytes = ReadWhole(entry.path());
+      files_.push_back({entry.path().string(), bytes.size()});
+      files_.push_back({dir_.Write(std::to_string(serial++) + ".tga", bytes), bytes.size()});
     }
   }
-  EXPECT_GT(analysed, 0);
+
+  TempDir dir_;
+  std::vector<CorpusFile> files_;  // each corpus file, then its copy under a .tga name
+};
+
+TEST_F(CorpusRobustnessTest, EveryFileKeepsEveryPromise) {
+  int succeeded = 0;
+  for (const CorpusFile& file : files_) {
+    const CheckedRun run = RunCheckedAnalysis(file.path, file.size);
+    EXPECT_TRUE(run.violations.empty()) << file.path << ": " << JoinViolations(run.violations);
+    if (run.succeeded) ++succeeded;
+  }
   EXPECT_GT(succeeded, 0);
-  RecordProperty("analyses", analysed);
+  RecordProperty("analyses", static_cast<int>(files_.size()));
   RecordProperty("succeeded", succeeded);
 }
+
+#ifdef ZDA_DUMP_FILE
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+// Runs zda-dump with args; its standard output, its exit status (-1 when it did not exit).
+Outcome RunDump(const TempDir& dir, const std::vector<std::string>& args) {
+  const std::string outFile = (dir.Path() / "zda-dump.out").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> texts = {ZDA_DUMP_FILE};
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  char* environment[] = {nullptr};
+  Outcome outcome;
+  pid_t child = 0;
+  if (posix_spawn(&child, ZDA_DUMP_FILE, &actions, nullptr, argv.data(), environment) == 0) {
+    int wait = 0;
+    waitpid(child, &wait, 0);
+    outcome.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  const Bytes out = ReadWhole(outFile);
+  outcome.out.assign(out.begin(), out.end());
+  return outcome;
+}
+
+// One zda-dump run over every file: exit 0 or 1, one JSON document per file; a failure carries
+// one of the plug-in's English messages, a success a block that decodes and describes no byte
+// past the end of the file. Each successful file's raw block is decoded once more here.
+TEST_F(CorpusRobustnessTest, ZdaDumpAnalysesEveryFile) {
+  std::vector<std::string> args = {"--json", "--lang", "en"};
+  for (const CorpusFile& file : files_) args.push_back(file.path);
+  const Outcome json = RunDump(dir_, args);
+  ASSERT_TRUE(json.status == 0 || json.status == 1) << "exit " << json.status;
+
+  const std::uint32_t language = CurrentLanguage();
+  SelectLanguage(LANGUAGE_ENGLISH);
+  std::istringstream lines(json.out);
+  std::string line;
+  std::size_t index = 0;
+  int succeeded = 0;
+  while (std::getline(lines, line) && index < files_.size()) {
+    const CorpusFile& file = files_[index++];
+    SCOPED_TRACE(file.path);
+    const auto document = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << "not JSON: " << line.substr(0, 200);
+    EXPECT_EQ(document.value("path", ""), file.path);
+    if (!document.value("success", false)) {
+      EXPECT_TRUE(IsFailureMessage(document.value("message", ""))) << line.substr(0, 300);
+      continue;
+    }
+    ++succeeded;
+    EXPECT_TRUE(document["coverage"]["beyondEnd"].empty()) << line.substr(0, 300);
+    const Outcome raw = RunDump(dir_, {"--raw", file.path});
+    ASSERT_EQ(raw.status, 0);
+    const Bytes block(raw.out.begin(), raw.out.end());
+    EXPECT_EQ(block.size(), document.value("blockSize", 0u));
+    const dump::DecodedBlock decoded = dump::DecodeBlock(block);
+    EXPECT_FALSE(decoded.error.has_value()) << decoded.error->message;
+    std::vector<std::string> violations;
+    CheckBlock(block, file.size, violations);
+    EXPECT_TRUE(violations.empty()) << JoinViolations(violations);
+  }
+  SelectLanguage(language);
+  EXPECT_EQ(index, files_.size()) << "fewer documents than files";
+  EXPECT_GT(succeeded, 0);
+}
+
+#endif  // ZDA_DUMP_FILE
 
 }  // namespace
 }  // namespace zda::test
