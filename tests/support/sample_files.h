@@ -2,6 +2,7 @@
 // seeds of the fuzz targets, the files of the fault sweeps and of the memory checks.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ struct SampleFile {
   std::string name;  // with the extension that selects its analyser
   Bytes bytes;
 };
+
+// Test parameters print as their names.
+inline void PrintTo(const SampleFile& sample, std::ostream* out) {
+  *out << sample.name;
+}
 
 // A TGA 2.0 file with every optional part: identification field, colour map, run-length
 // colour-mapped image data, two developer fields and their directory, an extension area whose
