@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t FILE_NAME_BUFFER_SIZE = 260;
 constexpr std::size_t EXTENSION_BUFFER_SIZE = 256;
-constexpr std::int64_t FOUR_GIB = std::int64_t{1} << 32;
 constexpr UINT HOST_BLOCK_FLAGS = LMEM_MOVEABLE | LMEM_ZEROINIT;
 constexpr int TGA_BASE_LEVEL = 1;
 
@@ -86,7 +85,7 @@ int AnalyzerContext::AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOu
     return 0;
   }
   const std::int64_t size = MeasureFileSize(file);
-  if (size >= FOUR_GIB) {
+  if (size >= FILE_SIZE_LIMIT) {
     SetPluginError(PLUGIN_ERR_TOO_LARGE);
     return 0;
   }

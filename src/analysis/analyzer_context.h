@@ -32,6 +32,9 @@ struct ReportSummary {
   std::uint32_t summaryValid;  // 1 when the fields describe the file just analysed
 };
 
+// Files of this size or more are refused: every offset of the block is 32 bits wide.
+inline constexpr std::int64_t FILE_SIZE_LIMIT = std::int64_t{1} << 32;
+
 // DetectSunRaster's answers.
 inline constexpr int SUN_RASTER_NONE = 0;
 inline constexpr int SUN_RASTER_BIG_ENDIAN = 1;
@@ -90,6 +93,10 @@ class AnalyzerContext {
 
 // The one instance of the process.
 extern AnalyzerContext analyzerContext;
+
+// SUN_RASTER_BIG_ENDIAN or SUN_RASTER_LITTLE_ENDIAN when the four bytes are the Sun raster magic
+// number 0x59A66A95 stored in that order, SUN_RASTER_NONE otherwise.
+int ClassifySunRasterMagic(const std::uint8_t* first) noexcept;
 
 // The file's size, or -1 when a seek fails; the position is the same afterwards.
 std::int64_t MeasureFileSize(InputFile& file) noexcept;

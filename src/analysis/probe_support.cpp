@@ -8,14 +8,10 @@
 namespace zda {
 namespace {
 
-constexpr std::int64_t FOUR_GIB = std::int64_t{1} << 32;
 constexpr std::size_t EXTENSION_BUFFER_SIZE = 256;
-constexpr std::uint8_t SUN_RASTER_MAGIC_BE[4] = {0x59, 0xA6, 0x6A, 0x95};
-constexpr std::uint8_t SUN_RASTER_MAGIC_LE[4] = {0x95, 0x6A, 0xA6, 0x59};
 
 std::uint32_t Decide(const std::uint8_t* first, const char* extension) noexcept {
-  if (std::memcmp(first, SUN_RASTER_MAGIC_BE, 4) == 0) return PROBE_SUN_RASTER;
-  if (std::memcmp(first, SUN_RASTER_MAGIC_LE, 4) == 0) return PROBE_SUN_RASTER;
+  if (ClassifySunRasterMagic(first) != SUN_RASTER_NONE) return PROBE_SUN_RASTER;
   if (std::strcmp(extension, ".tga") == 0) return PROBE_TGA;
   return PROBE_UNSUPPORTED;
 }
@@ -24,7 +20,7 @@ std::uint32_t ProbeFile(const char* path) noexcept {
   InputFile file;
   if (!file.Open(path)) return PROBE_UNSUPPORTED;
   const std::int64_t size = MeasureFileSize(file);
-  if (size <= 0 || size >= FOUR_GIB) return PROBE_UNSUPPORTED;
+  if (size <= 0 || size >= FILE_SIZE_LIMIT) return PROBE_UNSUPPORTED;
   std::uint8_t first[4];
   if (ReadBytes(file, 4, first) != 4) return PROBE_UNSUPPORTED;
   // The extension of the whole path: a '.' in a folder name counts too.
