@@ -22,6 +22,10 @@ add_dependencies(zda_wine_host ZDA_IMG)
 include(ExternalProject)
 set(wine_native_dir ${CMAKE_CURRENT_BINARY_DIR}/native)
 set(wine_native_targets zda_parity_files)
+if(TARGET zda-dump)
+  # The Linux zda-dump with the Linux plug-in beside it, where it looks by default.
+  list(APPEND wine_native_targets zda-dump ZDA_IMG)
+endif()
 ExternalProject_Add(zda_native
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${wine_native_dir}
@@ -56,3 +60,9 @@ endfunction()
 add_wine_test(interface)
 add_wine_test(analysis-parity)
 add_wine_test(dialog)
+if(TARGET zda-dump)
+  add_wine_test(zda-dump-parity)
+  set_property(TEST wine64.zda-dump-parity APPEND PROPERTY ENVIRONMENT
+    ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>
+    ZDA_DUMP_LINUX=${wine_native_dir}/zda-dump)
+endif()

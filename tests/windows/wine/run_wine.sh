@@ -1,16 +1,19 @@
 #!/bin/bash
 # Runs one wine64 test of the 64-bit plug-in. Usage: run_wine.sh TEST, with the environment
-# that CTest sets: ZDA_WINEPREFIX, ZDA_WINE_DIR (the generated files, cases.txt, linux.txt),
-# ZDA_WINE_LOCALE_DIR, ZDA_PLUGIN, ZDA_WINE_HOST, ZDA_SCREENSHOT.
+# that CTest sets: ZDA_WINEPREFIX, ZDA_WINE_LOCALE_DIR, ZDA_WINE_DIR (the generated files,
+# cases.txt, linux.txt), ZDA_PLUGIN, ZDA_WINE_HOST, ZDA_SCREENSHOT.
 #   interface          the host's checks of the interface and of Windows path forms
 #   analysis-parity    the host's account of every generated file equals the Linux build's
 #   dialog             the version dialog on an Xvfb screen, with a screenshot
-# Without wine64 (or, for the dialog, Xvfb) the test is skipped (exit 77); under CI=true it fails.
+#   zda-dump-parity    the Windows zda-dump (ZDA_DUMP_WINDOWS) under wine gives the same raw
+#                      blocks and reports as the Linux one (ZDA_DUMP_LINUX) for every file
+# Without wine64 (or, for the dialog, Xvfb and ImageMagick) the test is skipped (exit 77);
+# under CI=true it fails instead.
 set -euo pipefail
 
 test_name=$1
 SKIPPED=77
-# Generous against a slow machine, short against a hung wine.
+# Generous for a slow machine, short enough to end a hung wine.
 WINE_TIMEOUT=240
 
 fail() {
@@ -42,10 +45,17 @@ first_executable() {
   return 1
 }
 
+require() {
+  local tool=$1 package=$2
+  first_executable "$tool" >/dev/null ||
+    missing "$tool is not installed (as root: apt-get install $package)"
+}
+
 wine=$(first_executable wine64 /usr/lib/wine/wine64 /usr/lib64/wine/wine64) ||
   missing "wine64 is not installed (as root: apt-get install wine64)"
-wineserver=$(first_executable "$(dirname "$wine")/wineserver64" "$(dirname "$wine")/wineserver" \
-  wineserver64 wineserver) || missing "wineserver is not installed (as root: apt-get install wine64)"
+wine_dir=$(dirname "$wine")
+wineserver=$(first_executable "$wine_dir/wineserver64" "$wine_dir/wineserver" wineserver64 \
+  wineserver) || missing "wineserver is not installed (as root: apt-get install wine64)"
 
 export WINEPREFIX=$ZDA_WINEPREFIX
 export WINEDEBUG=-all
@@ -54,18 +64,19 @@ export WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 # The plug-in's hosts run on Japanese Windows, whose ANSI code page (932) holds the beta of the
-# dialog's version line; wine takes its code page from the Unix locale, made here in the build
-# tree from the system's locale sources.
+# dialog's version line. Wine takes its code page from the Unix locale, made in the build tree
+# from the system's locale sources and given to wine alone.
+LOCALE=ja_JP.UTF-8
+run_wine() {
+  timeout "$WINE_TIMEOUT" env "LOCPATH=$ZDA_WINE_LOCALE_DIR" "LC_ALL=$LOCALE" "$wine" "$@"
+}
+
 prepare_locale() {
-  local locale_dir=$ZDA_WINE_LOCALE_DIR/ja_JP.UTF-8
-  if [[ ! -f $locale_dir/LC_CTYPE ]]; then
-    [[ -f /usr/share/i18n/locales/ja_JP ]] ||
-      missing "the locale sources are not installed (as root: apt-get install locales)"
-    mkdir -p "$ZDA_WINE_LOCALE_DIR"
-    localedef -i ja_JP -f UTF-8 "$locale_dir" || fail "localedef could not make ja_JP.UTF-8"
-  fi
-  export LOCPATH=$ZDA_WINE_LOCALE_DIR
-  export LC_ALL=ja_JP.UTF-8
+  [[ -f $ZDA_WINE_LOCALE_DIR/$LOCALE/LC_CTYPE ]] && return
+  [[ -f /usr/share/i18n/locales/ja_JP ]] ||
+    missing "the locale sources are not installed (as root: apt-get install locales)"
+  mkdir -p "$ZDA_WINE_LOCALE_DIR"
+  localedef -i ja_JP -f UTF-8 "$ZDA_WINE_LOCALE_DIR/$LOCALE" || fail "localedef failed"
 }
 
 # The path wine gives a file of this machine: drive Z: is the root of the file system.
@@ -80,8 +91,8 @@ stop_wine() {
 
 set_registry() {
   local key=$1 name=$2 value=$3
-  timeout "$WINE_TIMEOUT" "$wine" reg add "$key" /v "$name" /t REG_SZ /d "$value" /f \
-    >/dev/null 2>&1 || fail "could not set $name in $key"
+  run_wine reg add "$key" /v "$name" /t REG_SZ /d "$value" /f >/dev/null 2>&1 ||
+    fail "could not set $name in $key"
 }
 
 # The prefix is made on first use, inside the build tree; drive P: is mapped onto the
@@ -93,8 +104,7 @@ prepare_prefix() {
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     echo "== creating the wine prefix $WINEPREFIX"
     local started=$SECONDS
-    timeout "$WINE_TIMEOUT" "$wine" wineboot --init >/dev/null 2>&1 ||
-      fail "wineboot could not create the prefix"
+    run_wine wineboot --init >/dev/null 2>&1 || fail "wineboot could not create the prefix"
     # Wine draws the windows' frames and captions itself, as no window manager runs on Xvfb;
     # the dialog's Japanese font is drawn with the IPA font that stands in for it.
     set_registry 'HKCU\Software\Wine\X11 Driver' Managed N
@@ -108,11 +118,20 @@ prepare_prefix() {
 }
 
 run_host() {
-  timeout "$WINE_TIMEOUT" "$wine" "$ZDA_WINE_HOST" "$@"
+  run_wine "$ZDA_WINE_HOST" "$@"
 }
 
 test_interface() {
   run_host checks "$(windows_path "$ZDA_PLUGIN")" "$(windows_path "$ZDA_WINE_DIR/files")" "P:"
+}
+
+# Both accounts are text; a difference is shown as a diff of the two.
+compare_accounts() {
+  local expected=$1 actual=$2 what=$3
+  if ! cmp -s "$expected" "$actual"; then
+    diff -u "$expected" "$actual" | head -n 80 >&2 || true
+    fail "$what differs between Linux ($expected) and Windows ($actual)"
+  fi
 }
 
 test_analysis_parity() {
@@ -121,19 +140,47 @@ test_analysis_parity() {
   run_host outcomes "$(windows_path "$ZDA_PLUGIN")" \
     "$(windows_path "$ZDA_WINE_DIR/cases.txt")" "$(windows_path "$ZDA_WINE_DIR/files")" \
     "$(windows_path "$actual")"
-  if ! cmp -s "$expected" "$actual"; then
-    diff -u "$expected" "$actual" | head -n 80 >&2 || true
-    fail "the Windows plug-in's account differs from the Linux build's ($actual)"
-  fi
+  compare_accounts "$expected" "$actual" "the plug-in's account of the files"
   echo "PASS: $(grep -c '^== ' "$expected") files give the same bytes on Windows and Linux"
+}
+
+# One zda-dump's account of every file: exit status, raw block and raw report in hexadecimal.
+dump_account() {
+  local name path status mode
+  while IFS= read -r name; do
+    [[ -n $name ]] || continue
+    path=$ZDA_WINE_DIR/files/$name
+    echo "== $name"
+    for mode in --raw --raw-report; do
+      status=0
+      "$@" "$mode" "$path" >"$ZDA_WINE_DIR/dump.out" 2>/dev/null || status=$?
+      echo "$mode exit $status"
+      od -An -tx1 -v "$ZDA_WINE_DIR/dump.out"
+    done
+  done <"$ZDA_WINE_DIR/cases.txt"
+}
+
+# zda-dump for Windows takes the file by its Windows path.
+windows_dump() {
+  local mode=$1 path=$2
+  run_wine "$ZDA_DUMP_WINDOWS" "$mode" "$(windows_path "$path")"
+}
+
+test_zda_dump_parity() {
+  local expected=$ZDA_WINE_DIR/zda-dump-linux.txt actual=$ZDA_WINE_DIR/zda-dump-windows.txt
+  # One wine server for the many short runs.
+  "$wineserver" -p
+  dump_account "$ZDA_DUMP_LINUX" >"$expected"
+  dump_account windows_dump >"$actual"
+  compare_accounts "$expected" "$actual" "zda-dump's raw output"
+  echo "PASS: $(grep -c '^== ' "$expected") files give the same raw blocks and reports"
 }
 
 # Inside the X server: the host shows the dialog and waits while the screen is photographed.
 dialog_on_screen() {
   local markers=$ZDA_WINE_DIR/dialog-markers host_pid status=0 waited=0
-  rm -rf "$markers"
+  rm -rf "$markers" "$ZDA_SCREENSHOT"
   mkdir -p "$markers"
-  rm -f "$ZDA_SCREENSHOT"
   run_host dialog "$(windows_path "$ZDA_PLUGIN")" "$(windows_path "$markers")" &
   host_pid=$!
   while [[ ! -e $markers/dialog-shown ]] && kill -0 "$host_pid" 2>/dev/null &&
@@ -152,19 +199,19 @@ dialog_on_screen() {
 }
 
 test_dialog() {
-  first_executable xvfb-run >/dev/null || missing "xvfb-run is not installed (as root: apt-get install xvfb xauth)"
-  first_executable xauth >/dev/null || missing "xauth is not installed (as root: apt-get install xauth)"
-  first_executable import >/dev/null || missing "import is not installed (as root: apt-get install imagemagick)"
-  # The dialog must meet the X server of this run, not a display left over from another.
+  # The dialog must meet the X server of this run, not one that a leftover wine still holds.
   stop_wine
-  timeout "$WINE_TIMEOUT" xvfb-run -a -s "-screen 0 1024x768x24" \
-    bash "$0" dialog-on-screen
+  timeout "$WINE_TIMEOUT" xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" dialog-on-screen
 }
 
 case $test_name in
-  interface | analysis-parity | dialog) ;;
+  interface | analysis-parity | zda-dump-parity) ;;
+  dialog)
+    require xvfb-run xvfb
+    require xauth xauth
+    require import imagemagick
+    ;;
   dialog-on-screen)
-    prepare_locale
     dialog_on_screen
     exit
     ;;
