@@ -172,6 +172,8 @@ test_zda_dump_parity() {
   "$wineserver" -p
   dump_account "$ZDA_DUMP_LINUX" >"$expected"
   dump_account windows_dump >"$actual"
+  # Two zda-dumps that fail alike on every file would agree without proving anything.
+  grep -q -- '--raw exit 0' "$expected" || fail "the Linux zda-dump analysed none of the files"
   compare_accounts "$expected" "$actual" "zda-dump's raw output"
   echo "PASS: $(grep -c '^== ' "$expected") files give the same raw blocks and reports"
 }
