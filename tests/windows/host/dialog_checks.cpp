@@ -147,14 +147,39 @@ void CheckControls(HostChecks& checks, HWND dialog, const std::string& label) {
   HOST_CHECK(checks, WindowText(controls[3]) == Widen(COPYRIGHT_NOTICE), label + ": notice");
 }
 
+// Input as the user gives it: the system routes it to the window under the pointer or with the
+// keyboard focus, and the dialog's own message loop acts on it.
+void SendInputs(std::vector<INPUT> inputs) {
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+INPUT MouseInput(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  return input;
+}
+
+INPUT KeyInput(WORD key, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = flags;
+  return input;
+}
+
 void Close(HWND dialog, CloseBy closeBy) {
   switch (closeBy) {
-    case CloseBy::OK_BUTTON:
-      SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    case CloseBy::OK_BUTTON: {
+      RECT button{};
+      GetWindowRect(GetDlgItem(dialog, IDOK), &button);
+      SetCursorPos((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+      SendInputs({MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)});
       break;
+    }
     case CloseBy::ESCAPE_KEY:
-      // Through the dialog's own message loop, which turns Escape into the cancel command.
-      PostMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+      SetForegroundWindow(dialog);
+      SendInputs({KeyInput(VK_ESCAPE, 0), KeyInput(VK_ESCAPE, KEYEVENTF_KEYUP)});
       break;
     case CloseBy::CLOSE_MESSAGE:
       PostMessageW(dialog, WM_CLOSE, 0, 0);
@@ -200,8 +225,9 @@ void RunRound(HostChecks& checks, const PluginExports& exports, const Round& rou
     HOST_CHECK(checks, dialog == nullptr || !IsWindow(dialog), label + ": dialog destroyed");
     if (round.withOwner) HOST_CHECK(checks, shared.ownerEnabledAfter, label + ": owner enabled");
   } else {
-    // Leave nothing running: the process ends with the failure.
+    // Leave nothing running: the thread still shares this round's state.
     TerminateThread(thread, 1);
+    WaitForSingleObject(thread, CLOSE_TIMEOUT_MS);
   }
   CloseHandle(thread);
   CloseHandle(shared.ownerReady);
