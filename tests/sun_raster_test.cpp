@@ -75,7 +75,7 @@ class SunRasterFileTest : public ::testing::Test {
  protected:
   // A successful analysis; the items after the file name.
   std::vector<Item> AnalyzeItems(const Bytes& file) {
-    const AnalysisRun run = RunAnalysis(dir_.Write("image.ras", file));
+    const HostRun run = RunAnalysis(dir_.Write("image.ras", file));
     EXPECT_EQ(run.result, 1);
     if (!run.data) return {};
     auto items = ParseItems(*run.data);
@@ -391,7 +391,7 @@ TEST(SunRasterCorpus, RealFilesAreCoveredOrRefused) {
     ++seen;
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
-    const AnalysisRun run = RunAnalysis(entry.path().string());
+    const HostRun run = RunAnalysis(entry.path().string());
     if (refused.count(name) != 0) {
       EXPECT_EQ(run.result, 0);
       EXPECT_EQ(run.error.code, PLUGIN_ERR_FORMAT);

@@ -255,7 +255,7 @@ TEST_F(SunRasterReportTest, AnalysisHandsOverTheReport) {
     for (RasterOrder order : {RasterOrder::BIG, RasterOrder::LITTLE}) {
       SCOPED_TRACE(std::string(row.label) + (order == RasterOrder::BIG ? " big" : " little"));
       const Bytes file = BuildSunRaster(row.fields, order, row.bodySize);
-      const AnalysisRun run = RunAnalysis(dir_.Write("image.ras", file));
+      const HostRun run = RunAnalysis(dir_.Write("image.ras", file));
       ASSERT_EQ(run.result, 1);
       EXPECT_EQ(run.error.table, MessageTable::STREAM);
       EXPECT_EQ(run.error.code, 0);
@@ -284,7 +284,7 @@ TEST_F(SunRasterReportTest, FileOverTwoGibibytesShowsItsSizeUnsigned) {
   std::error_code error;
   std::filesystem::resize_file(path, 3000000000u, error);
   if (error) GTEST_SKIP() << "no sparse file: " << error.message();
-  const AnalysisRun run = RunAnalysis(path);
+  const HostRun run = RunAnalysis(path);
   ASSERT_EQ(run.result, 1);
   ASSERT_TRUE(run.report.has_value());
   const auto lines = Lines(ReportText(*run.report));

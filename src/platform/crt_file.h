@@ -31,10 +31,21 @@ struct FileFaults {
   long long openHandles = 0;
 };
 
-FileFaults& GetFileFaults() noexcept;
+namespace detail {
+extern FileFaults fileFaults;
+}
+
+inline FileFaults& GetFileFaults() noexcept {
+  return detail::fileFaults;
+}
 void ResetFileFaults() noexcept;
-// Counts one seek and tells whether an injected fault refuses it.
-[[nodiscard]] bool ConsumeSeekFault() noexcept;
+// Counts one seek and tells whether an injected fault refuses it. Inline: the run-length scan
+// seeks once per packet.
+[[nodiscard]] inline bool ConsumeSeekFault() noexcept {
+  FileFaults& faults = detail::fileFaults;
+  ++faults.seekCount;
+  return faults.failSeekAt > 0 && faults.seekCount == faults.failSeekAt;
+}
 // Tells whether an injected fault makes a read of count bytes at position fail.
 [[nodiscard]] bool ReadFaultCovers(std::int64_t position, unsigned count) noexcept;
 

@@ -1,26 +1,20 @@
 #include "platform/crt_file.h"
 
 namespace zda::platform {
-namespace {
-FileFaults faults;
-}
 
-FileFaults& GetFileFaults() noexcept {
-  return faults;
+namespace detail {
+FileFaults fileFaults;
 }
 
 void ResetFileFaults() noexcept {
+  FileFaults& faults = detail::fileFaults;
   const long long open = faults.openHandles;
   faults = FileFaults{};
   faults.openHandles = open;
 }
 
-bool ConsumeSeekFault() noexcept {
-  ++faults.seekCount;
-  return faults.failSeekAt > 0 && faults.seekCount == faults.failSeekAt;
-}
-
 bool ReadFaultCovers(std::int64_t position, unsigned count) noexcept {
+  FileFaults& faults = detail::fileFaults;
   ++faults.readCount;
   if (faults.failReadAt < 0 || count == 0) return false;
   return position <= faults.failReadAt && faults.failReadAt - position < count;

@@ -22,12 +22,6 @@ void InputFile::Close() noexcept {
   bufferLength_ = 0;
 }
 
-bool InputFile::BufferHolds(unsigned count) const noexcept {
-  if (position_ < bufferStart_) return false;
-  const std::int64_t offset = position_ - bufferStart_;
-  return offset <= bufferLength_ && count <= bufferLength_ - offset;
-}
-
 int InputFile::ReadDirect(void* destination, unsigned count) noexcept {
   if (platform::SeekHandle(handle_, position_, platform::SEEK_FROM_START) < 0) return -1;
   const int result = platform::ReadHandle(handle_, destination, count);
@@ -35,14 +29,10 @@ int InputFile::ReadDirect(void* destination, unsigned count) noexcept {
   return result;
 }
 
-int InputFile::Read(void* destination, unsigned count) noexcept {
+// Read reaches here for a count of 0 and for bytes beyond the read-ahead block.
+int InputFile::ReadUnbuffered(void* destination, unsigned count) noexcept {
   if (!IsOpen()) return -1;
   if (count == 0) return 0;
-  if (BufferHolds(count)) {
-    std::memcpy(destination, buffer_ + (position_ - bufferStart_), count);
-    position_ += count;
-    return static_cast<int>(count);
-  }
   if (count > READ_AHEAD_SIZE / 2) return ReadDirect(destination, count);
   if (buffer_ == nullptr) {
     buffer_ = static_cast<std::uint8_t*>(AllocateBytes(READ_AHEAD_SIZE));
@@ -62,7 +52,7 @@ int InputFile::Read(void* destination, unsigned count) noexcept {
   return static_cast<int>(served);
 }
 
-std::int64_t InputFile::Seek(std::int64_t offset, int origin) noexcept {
+std::int64_t InputFile::SeekElsewhere(std::int64_t offset, int origin) noexcept {
   if (!IsOpen() || platform::ConsumeSeekFault()) return -1;
   std::int64_t target;
   switch (origin) {

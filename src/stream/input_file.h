@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/crt_file.h"
 
@@ -24,15 +25,42 @@ class InputFile {
   [[nodiscard]] bool IsOpen() const noexcept { return handle_ >= 0; }
   void Close() noexcept;
 
-  // The bytes read (fewer at the end of the file), 0 at the end, -1 on a read error.
-  [[nodiscard]] int Read(void* destination, unsigned count) noexcept;
-  // The new position, or -1 when the seek fails; origin is one of platform::SEEK_FROM_*.
-  std::int64_t Seek(std::int64_t offset, int origin) noexcept;
+  // The bytes read (fewer at the end of the file), 0 at the end, -1 on a read error. Reads that
+  // the read-ahead block holds whole are served inline: the run-length scan reads one byte per
+  // packet.
+  [[nodiscard]] int Read(void* destination, unsigned count) noexcept {
+    if (count == 0 || !BufferHolds(count)) return ReadUnbuffered(destination, count);
+    std::memcpy(destination, buffer_ + (position_ - bufferStart_), count);
+    position_ += count;
+    return static_cast<int>(count);
+  }
+  // The new position, or -1 when the seek fails; origin is one of platform::SEEK_FROM_*. A seek
+  // from the current position only moves the position, so it is inline too.
+  std::int64_t Seek(std::int64_t offset, int origin) noexcept {
+    if (origin != platform::SEEK_FROM_CURRENT || !IsOpen()) return SeekElsewhere(offset, origin);
+    // The position is taken before the fault counter is touched, so that a read just before
+    // hands it over in a register.
+    const std::int64_t from = position_;
+    std::int64_t target;
+    if (platform::ConsumeSeekFault() || __builtin_add_overflow(from, offset, &target) ||
+        target < 0) {
+      return -1;
+    }
+    position_ = target;
+    return position_;
+  }
   [[nodiscard]] std::int64_t Tell() const noexcept { return IsOpen() ? position_ : -1; }
 
  private:
+  // The block is empty (bufferLength_ 0) whenever no block is allocated or the file is closed.
+  bool BufferHolds(unsigned count) const noexcept {
+    if (position_ < bufferStart_) return false;
+    const std::int64_t offset = position_ - bufferStart_;
+    return offset <= bufferLength_ && count <= bufferLength_ - offset;
+  }
+  int ReadUnbuffered(void* destination, unsigned count) noexcept;
   int ReadDirect(void* destination, unsigned count) noexcept;
-  bool BufferHolds(unsigned count) const noexcept;
+  std::int64_t SeekElsewhere(std::int64_t offset, int origin) noexcept;
 
   int handle_ = -1;
   std::int64_t position_ = 0;

@@ -59,10 +59,6 @@ int ReadBytes(InputFile& file, int count, void* destination) noexcept {
   return file.Read(destination, static_cast<unsigned>(count));
 }
 
-int ReadU8(InputFile& file, std::uint8_t* destination) noexcept {
-  return file.Read(destination, 1);
-}
-
 int ReadU16LE(InputFile& file, std::uint16_t* destination) noexcept {
   return ReadLittleEndian(file, destination);
 }

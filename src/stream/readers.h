@@ -12,7 +12,10 @@
 namespace zda {
 
 int ReadBytes(InputFile& file, int count, void* destination) noexcept;
-int ReadU8(InputFile& file, std::uint8_t* destination) noexcept;
+// Inline, like the buffered read it stands on: the run-length scan reads one per packet.
+inline int ReadU8(InputFile& file, std::uint8_t* destination) noexcept {
+  return file.Read(destination, 1);
+}
 
 int ReadU16LE(InputFile& file, std::uint16_t* destination) noexcept;
 int ReadU16BE(InputFile& file, std::uint16_t* destination) noexcept;

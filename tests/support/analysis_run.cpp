@@ -2,9 +2,29 @@
 
 #include <cstring>
 
-#include "analysis/analyzer_context.h"
+#include "platform/allocation.h"
+#include "platform/crt_file.h"
+#include "platform/platform.h"
+#include "stream/readers.h"
 
 namespace zda::test {
+
+AnalysisRun AnalyzePath(const std::string& path) {
+  AnalysisRun run;
+  HLOCAL handle = nullptr;
+  run.result = analyzerContext.AnalyzeFile(path.c_str(), &run.size, &handle, nullptr);
+  run.error = CurrentLastError();
+  if (handle != nullptr) {
+    const auto* bytes = static_cast<const std::uint8_t*>(LocalLock(handle));
+    run.block.assign(bytes, bytes + LocalSize(handle));
+    LocalUnlock(handle);
+    LocalFree(handle);
+  }
+  if (auto items = ParseItems(run.block); items && !items->empty()) {
+    run.items.assign(items->begin() + 1, items->end());
+  }
+  return run;
+}
 
 std::optional<Bytes> TakeHostBlock(HLOCAL block) {
   if (block == nullptr) return std::nullopt;
@@ -16,8 +36,8 @@ std::optional<Bytes> TakeHostBlock(HLOCAL block) {
   return bytes;
 }
 
-AnalysisRun RunAnalysis(const std::string& path) {
-  AnalysisRun run;
+HostRun RunAnalysis(const std::string& path) {
+  HostRun run;
   HLOCAL data = nullptr;
   HLOCAL report = nullptr;
   run.result = analyzerContext.AnalyzeFile(path.c_str(), &run.dataSize, &data, &report);
@@ -30,6 +50,52 @@ AnalysisRun RunAnalysis(const std::string& path) {
 std::string ReportText(const Bytes& reportBlock) {
   if (reportBlock.empty()) return {};
   return std::string(reportBlock.begin(), reportBlock.end() - 1);
+}
+
+AnalysisRun AnalyzeBytes(const TempDir& dir, const std::string& name, const Bytes& bytes) {
+  return AnalyzePath(dir.Write(name, bytes));
+}
+
+std::vector<Item> ItemsNamed(const std::vector<Item>& items, const std::string& name) {
+  std::vector<Item> named;
+  for (const Item& item : items) {
+    if (!item.levelMark && item.name == name) named.push_back(item);
+  }
+  return named;
+}
+
+std::vector<std::string> ItemNames(const std::vector<Item>& items) {
+  std::vector<std::string> names;
+  for (const Item& item : items) names.push_back(item.levelMark ? "" : item.name);
+  return names;
+}
+
+StepHarness::StepHarness(const std::string& path) {
+  SetByteOrder(false);
+  if (file_.Open(path.c_str())) {
+    analyzerContext.fileSize = static_cast<std::uint32_t>(MeasureFileSize(file_));
+  }
+  analyzerContext.stream = CreateObject<SFStream>();
+  // Counted from here, so that a test names the seeks and allocations of its own steps.
+  platform::ResetFileFaults();
+  ResetAllocationCounters();
+  ResetLastError();
+}
+
+StepHarness::~StepHarness() {
+  DestroyObject(analyzerContext.stream);
+  analyzerContext.stream = nullptr;
+  platform::ResetFileFaults();
+  ResetAllocationCounters();
+}
+
+std::vector<Item> StepHarness::Items() {
+  SFStream& stream = *analyzerContext.stream;
+  Bytes bytes(stream.GetSize());
+  stream.SetDirection(SF_DIR_READ);
+  if (!bytes.empty()) stream.Read(static_cast<int>(bytes.size()), bytes.data());
+  auto items = ParseItems(bytes);
+  return items ? *items : std::vector<Item>{};
 }
 
 }  // namespace zda::test

@@ -1,20 +1,34 @@
-// Runs analyses the way the host does and takes the blocks it would receive.
+// Running the plug-in's analysis on test files: end to end through AnalyzeFile, or one step at a
+// time on a context prepared the way AnalyzeFile prepares it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/platform.h"
+#include "analysis/analyzer_context.h"
 #include "plugin/last_error.h"
+#include "support/records.h"
 #include "support/temp_files.h"
 
 namespace zda::test {
 
-// The bytes of a host block, which is freed; nullopt for a null handle.
-std::optional<Bytes> TakeHostBlock(HLOCAL block);
-
 struct AnalysisRun {
+  int result = 0;           // AnalyzeFile's answer: 1 when a block was handed over
+  std::uint32_t size = 0;   // the data size it reported
+  Bytes block;              // the data block's bytes, empty when none was handed over
+  std::vector<Item> items;  // the block read back as items (after the file-name item)
+  LastError error;          // the last-error state afterwards
+};
+
+// Analyses the file at path with zda::analyzerContext and frees the block it hands over.
+AnalysisRun AnalyzePath(const std::string& path);
+// Writes bytes as name inside dir, then analyses it.
+AnalysisRun AnalyzeBytes(const TempDir& dir, const std::string& name, const Bytes& bytes);
+
+// An analysis as a host sees it, with a report asked for: both blocks taken and freed.
+struct HostRun {
   int result = 0;
   std::uint32_t dataSize = 0;
   std::optional<Bytes> data;    // the analysed-data block
@@ -22,10 +36,36 @@ struct AnalysisRun {
   LastError error;              // as the analysis left it
 };
 
-// AnalyzeFile on path, asking for a report.
-AnalysisRun RunAnalysis(const std::string& path);
-
+HostRun RunAnalysis(const std::string& path);
+// The bytes of a host block, which is freed; nullopt for a null handle.
+std::optional<Bytes> TakeHostBlock(HLOCAL block);
 // The report text without the block's final byte.
 std::string ReportText(const Bytes& reportBlock);
+
+// Items with this name, in stream order.
+std::vector<Item> ItemsNamed(const std::vector<Item>& items, const std::string& name);
+// The names of the items in stream order ("" for level marks), for sequence checks.
+std::vector<std::string> ItemNames(const std::vector<Item>& items);
+
+// A context ready for single steps: the file opened and positioned at its first byte, its size
+// in fileSize, a fresh stream in zda::analyzerContext, little-endian readers, no last error and
+// no injected faults; seeks and allocations are counted from 0 once the harness stands. Nothing
+// has been read yet, so the file's read-ahead block is made by the first read of a step. The
+// stream is destroyed when the harness goes.
+class StepHarness {
+ public:
+  explicit StepHarness(const std::string& path);
+  ~StepHarness();
+  StepHarness(const StepHarness&) = delete;
+  StepHarness& operator=(const StepHarness&) = delete;
+
+  AnalyzerContext& context() { return analyzerContext; }
+  InputFile& file() { return file_; }
+  // The items written so far. Ends the writing: the stream is switched to reading.
+  std::vector<Item> Items();
+
+ private:
+  InputFile file_;
+};
 
 }  // namespace zda::test

@@ -1,0 +1,118 @@
+#include <cstdio>
+
+#include "analysis/analyzer_context.h"
+#include "plugin/last_error.h"
+#include "stream/item_records.h"
+#include "stream/pooled_list.h"
+#include "tga/tga_layout.h"
+#include "tga/tga_step_io.h"
+
+namespace zda {
+namespace {
+
+using DeveloperEntryList = PooledList<TgaDeveloperEntry>;
+
+// No part of the developer area may pass the extension area, or the footer when there is none.
+std::int64_t DeveloperAreaLimit(const TgaFooterInfo& info) noexcept {
+  return info.extensionAreaOffset != 0 ? info.extensionAreaOffset : info.footerOffset;
+}
+
+bool ReadDirectoryWord(SFStream& stream, InputFile& file, const char* name,
+                       std::uint16_t* value) noexcept {
+  return ReadWordItem(stream, file, name, EmitItem16, PLUGIN_ERR_DEVELOPER_AREA, value);
+}
+
+bool ReadDirectoryLong(SFStream& stream, InputFile& file, const char* name,
+                       std::uint32_t* value) noexcept {
+  return ReadLongItem(stream, file, name, EmitItem32, PLUGIN_ERR_DEVELOPER_AREA, value);
+}
+
+// One 10-byte entry: its group item, its three fields, and the entry kept for the field list.
+bool ReadDirectoryEntry(SFStream& stream, InputFile& file, int level, int index, std::int64_t limit,
+                        DeveloperEntryList& entries) noexcept {
+  const std::int64_t at = file.Tell();
+  if (TGA_DEVELOPER_ENTRY_SIZE > limit - at) {
+    SetPluginError(PLUGIN_ERR_FORMAT);
+    return false;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, tga_names::TAG_ENTRY_FORMAT, index);
+  if (EmitItem(stream, name, level + 1, static_cast<std::uint32_t>(at), TGA_DEVELOPER_ENTRY_SIZE,
+               nullptr, VALUE_KIND_INTEGER) <= 0) {
+    return false;
+  }
+  std::uint16_t tag = 0;
+  TgaDeveloperEntry entry{};
+  if (!ReadDirectoryWord(stream, file, tga_names::TAG_VALUE, &tag) ||
+      !ReadDirectoryLong(stream, file, tga_names::BYTE_OFFSET, &entry.fieldOffset) ||
+      !ReadDirectoryLong(stream, file, tga_names::FIELD_SIZE, &entry.fieldSize)) {
+    return false;
+  }
+  entry.tag = tag;
+  if (entries.AddTail(entry) == nullptr) {
+    SetPluginError(PLUGIN_ERR_ALLOCATION);
+    return false;
+  }
+  return true;
+}
+
+// The fields in directory order, each shown only by its position and size.
+bool EmitDeveloperFields(SFStream& stream, int level, std::int64_t limit,
+                         const DeveloperEntryList& entries) noexcept {
+  if (entries.Count() == 0) return true;
+  if (EmitName(stream, tga_names::DEVELOPER_DIRECTORIES, level) <= 0) return false;
+  int index = 0;
+  for (const DeveloperEntryList::Node* node = entries.Head(); node != nullptr;
+       node = node->next, ++index) {
+    const TgaDeveloperEntry& entry = node->payload;
+    if (entry.fieldSize > limit - std::int64_t{entry.fieldOffset}) {
+      SetPluginError(PLUGIN_ERR_DEVELOPER_AREA);
+      return false;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, tga_names::DIRECTORY_FIELD_FORMAT, index);
+    if (EmitItem(stream, name, LEVEL_FIELD, entry.fieldOffset, entry.fieldSize, nullptr,
+                 VALUE_KIND_INTEGER) <= 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The directory is read entry by entry, then the fields it points to are listed; the fields'
+// contents are never read. Bytes between the image data and the directory, or between fields,
+// get no item.
+int AnalyzerContext::ReadDeveloperArea(InputFile* file, int level,
+                                       const TgaFooterInfo* info) noexcept {
+  if (file == nullptr || info == nullptr) {
+    SetPluginError(PLUGIN_ERR_ARGUMENT);
+    return 0;
+  }
+  if (level > TGA_MAX_DEVELOPER_LEVEL) {
+    SetPluginError(PLUGIN_ERR_LEVEL);
+    return 0;
+  }
+  const std::uint32_t directory = info->developerDirectoryOffset;
+  if (directory == 0) return 1;
+  const std::int64_t limit = DeveloperAreaLimit(*info);
+  if (directory >= limit || info->imageDataEnd > directory) {
+    SetPluginError(PLUGIN_ERR_TGA_FOOTER);
+    return 0;
+  }
+  InputFile& in = *file;
+  if (!SeekAbsolute(in, directory)) return 0;
+
+  SFStream& out = *stream;
+  if (EmitName(out, tga_names::DEVELOPER_FIELDS, level) <= 0) return 0;
+  std::uint16_t tagCount = 0;
+  if (!ReadDirectoryWord(out, in, tga_names::NUMBER_OF_TAGS, &tagCount)) return 0;
+  DeveloperEntryList entries;  // released on every way out
+  for (int index = 0; index < tagCount; ++index) {
+    if (!ReadDirectoryEntry(out, in, level, index, limit, entries)) return 0;
+  }
+  return EmitDeveloperFields(out, level, limit, entries) ? 1 : 0;
+}
+
+}  // namespace zda

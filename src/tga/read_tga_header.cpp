@@ -1,0 +1,116 @@
+#include <cstdio>
+#include <iterator>
+
+#include "analysis/analyzer_context.h"
+#include "plugin/last_error.h"
+#include "stream/item_records.h"
+#include "tga/tga_layout.h"
+#include "tga/tga_step_io.h"
+
+namespace zda {
+namespace {
+
+// The offsets of the two groups inside the header: colour map specification (5 bytes from byte
+// 3) and image specification (10 bytes from byte 8).
+constexpr std::uint32_t COLOR_MAP_SPECIFICATION_SIZE = 5;
+constexpr std::uint32_t IMAGE_SPECIFICATION_SIZE = 10;
+
+// Writes a group item at the current position; its fields follow it.
+bool EmitGroup(SFStream& stream, const InputFile& file, const char* name, int level,
+               std::uint32_t size) noexcept {
+  return EmitItem(stream, name, level, static_cast<std::uint32_t>(file.Tell()), size, nullptr,
+                  VALUE_KIND_INTEGER) > 0;
+}
+
+bool ReadHeaderByte(SFStream& stream, InputFile& file, const char* name,
+                    std::uint8_t* value) noexcept {
+  return ReadByteItem(stream, file, name, EmitItem8, PLUGIN_ERR_TGA_HEADER, value);
+}
+
+bool ReadHeaderWord(SFStream& stream, InputFile& file, const char* name,
+                    std::uint16_t* value) noexcept {
+  return ReadWordItem(stream, file, name, EmitItem16K3, PLUGIN_ERR_TGA_HEADER, value);
+}
+
+// The signed fields: stored values of 32768 and more are negative.
+bool ReadHeaderSignedWord(SFStream& stream, InputFile& file, const char* name,
+                          std::int16_t* value) noexcept {
+  std::uint16_t stored = 0;
+  if (!ReadHeaderWord(stream, file, name, &stored)) return false;
+  *value = static_cast<std::int16_t>(stored);
+  return true;
+}
+
+bool DescribeColorMapType(SFStream& stream, std::uint8_t colorMapType) noexcept {
+  if (colorMapType == 0) return EmitDescription(stream, tga_texts::NO_COLOR_MAP) > 0;
+  if (colorMapType == 1) return EmitDescription(stream, tga_texts::COLOR_MAP) > 0;
+  return true;
+}
+
+}  // namespace
+
+std::int64_t AnalyzerContext::ReadTgaHeader(InputFile* file, int level, std::uint32_t* remaining,
+                                            TgaHeader* header) noexcept {
+  if (file == nullptr || remaining == nullptr || header == nullptr) {
+    SetPluginError(PLUGIN_ERR_ARGUMENT);
+    return -1;
+  }
+  if (level > TGA_MAX_HEADER_LEVEL) {
+    SetPluginError(PLUGIN_ERR_LEVEL);
+    return -1;
+  }
+  if (*remaining < TGA_HEADER_SIZE) {
+    SetPluginError(PLUGIN_ERR_TGA_HEADER);
+    return -1;
+  }
+  *remaining -= TGA_HEADER_SIZE;
+
+  SFStream& out = *stream;
+  InputFile& in = *file;
+  *header = TgaHeader{};
+  namespace n = tga_names;
+  const bool read =
+      EmitGroup(out, in, n::FILE_HEADER, level, TGA_HEADER_SIZE) &&
+      ReadHeaderByte(out, in, n::ID_LENGTH, &header->idLength) &&
+      ReadHeaderByte(out, in, n::COLOR_MAP_TYPE, &header->colorMapType) &&
+      DescribeColorMapType(out, header->colorMapType) &&
+      ReadHeaderByte(out, in, n::IMAGE_TYPE, &header->imageType) &&
+      DescribeImageType(header->imageType) != 0 &&
+      EmitGroup(out, in, n::COLOR_MAP_SPECIFICATION, level + 1, COLOR_MAP_SPECIFICATION_SIZE) &&
+      ReadHeaderWord(out, in, n::FIRST_ENTRY_INDEX, &header->firstEntryIndex) &&
+      ReadHeaderSignedWord(out, in, n::COLOR_MAP_LENGTH, &header->colorMapLength) &&
+      ReadHeaderByte(out, in, n::COLOR_MAP_ENTRY_SIZE, &header->colorMapEntrySize) &&
+      EmitGroup(out, in, n::IMAGE_SPECIFICATION, level + 1, IMAGE_SPECIFICATION_SIZE) &&
+      ReadHeaderWord(out, in, n::X_ORIGIN, &header->xOrigin) &&
+      ReadHeaderWord(out, in, n::Y_ORIGIN, &header->yOrigin) &&
+      ReadHeaderSignedWord(out, in, n::IMAGE_WIDTH, &header->width) &&
+      ReadHeaderSignedWord(out, in, n::IMAGE_HEIGHT, &header->height) &&
+      ReadHeaderByte(out, in, n::PIXEL_DEPTH, &header->pixelDepth) &&
+      ReadHeaderByte(out, in, n::IMAGE_DESCRIPTOR, &header->imageDescriptor) &&
+      DescribeImageDescriptor(header->imageDescriptor) != 0;
+  return read ? std::int64_t{TGA_HEADER_SIZE} : -1;
+}
+
+int AnalyzerContext::DescribeImageType(std::uint8_t imageType) noexcept {
+  for (const tga_texts::ImageTypeText& entry : tga_texts::IMAGE_TYPES) {
+    if (entry.imageType == imageType) return EmitDescription(*stream, entry.text) > 0 ? 1 : 0;
+  }
+  return 1;
+}
+
+int AnalyzerContext::DescribeImageDescriptor(std::uint8_t descriptor) noexcept {
+  char attributeBits[64];
+  std::snprintf(attributeBits, sizeof attributeBits, tga_texts::ATTRIBUTE_BITS_FORMAT,
+                descriptor & TGA_DESCRIPTOR_ATTRIBUTE_BITS);
+  if (EmitDetail(*stream, attributeBits) <= 0) return 0;
+  const char* origin = (descriptor & TGA_DESCRIPTOR_TOP_ORIGIN) != 0 ? tga_texts::ORIGIN_UPPER_LEFT
+                                                                     : tga_texts::ORIGIN_LOWER_LEFT;
+  if (EmitDetail(*stream, origin) <= 0) return 0;
+  const unsigned interleaving = descriptor >> TGA_DESCRIPTOR_INTERLEAVE_SHIFT;
+  if (interleaving < std::size(tga_texts::INTERLEAVING)) {
+    if (EmitDetail(*stream, tga_texts::INTERLEAVING[interleaving]) <= 0) return 0;
+  }
+  return 1;
+}
+
+}  // namespace zda
