@@ -12,6 +12,7 @@
 #include "plugin/exports.h"
 #include "support/sun_raster_builder.h"
 #include "support/temp_files.h"
+#include "support/tga_builder.h"
 
 namespace zda::parity {
 namespace {
@@ -44,19 +45,84 @@ Bytes Cut(Bytes bytes, std::size_t length) {
 
 // A 2 x 2 true-colour TGA without footer.
 Bytes SmallTga() {
-  Bytes out;
-  out.push_back(0);              // ID length
-  out.push_back(0);              // colour map type: none
-  out.push_back(2);              // image type: uncompressed true-colour
-  test::PutFill(out, 5);         // colour map specification, unused
-  test::PutU16LE(out, 0);        // X origin
-  test::PutU16LE(out, 0);        // Y origin
-  test::PutU16LE(out, 2);        // width
-  test::PutU16LE(out, 2);        // height
-  out.push_back(24);             // pixel depth
-  out.push_back(0);              // image descriptor: bottom-left origin, no alpha
-  test::PutFill(out, 12, 0x40);  // four BGR pixels
-  return out;
+  test::TgaBuilder tga(test::TrueColorHeader(2, 2));
+  tga.Append(test::UncompressedPixels(test::TrueColorHeader(2, 2)));
+  return tga.bytes();
+}
+
+// 8 pixels in a run packet of 5 and a raw packet of 3; cut short when complete is false.
+Bytes RunLengthTga(bool complete) {
+  test::TgaBuilder tga(test::RleTrueColorHeader(4, 2));
+  Bytes packets;
+  test::PutRunPacket(packets, 5, {0x10, 0x20, 0x30});
+  test::PutRawPacket(packets, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  if (!complete) packets.resize(packets.size() - 4);
+  tga.Append(packets);
+  return tga.bytes();
+}
+
+// A colour-mapped image with an identification field and a 4-entry 24-bit colour map.
+Bytes ColourMappedTga() {
+  test::TgaHeaderFields header;
+  header.idLength = 5;
+  header.colorMapType = 1;
+  header.imageType = 1;
+  header.colorMapLength = 4;
+  header.colorMapEntrySize = 24;
+  header.width = 2;
+  header.height = 2;
+  header.pixelDepth = 8;
+  test::TgaBuilder tga(header);
+  tga.Append({'p', 'h', 'o', 't', 'o'});
+  tga.AppendFill(12, 0x80);
+  tga.Append({0, 1, 2, 3});
+  return tga.bytes();
+}
+
+// Every part of a TGA 2.0 file, in the order the format gives them: image, two developer fields
+// and their directory, the extension area, the scan line table, the postage stamp, the colour
+// correction table, and the footer that points at both areas.
+Bytes CompleteTga() {
+  const test::TgaHeaderFields header = test::TrueColorHeader(2, 2, 32);
+  test::TgaBuilder tga(header);
+  tga.Append(test::UncompressedPixels(header));
+  const std::uint32_t firstField = tga.AppendFill(6, 0xD1);
+  const std::uint32_t secondField = tga.AppendFill(3, 0xD2);
+  const std::uint32_t directory =
+      tga.AppendDeveloperDirectory({{0x8001, firstField, 6}, {0x8002, secondField, 3}});
+  const Bytes scanLineTable(4 * header.height, 0);            // one 32-bit offset per row
+  const Bytes postageStamp = {1, 1, 0x11, 0x22, 0x33, 0x44};  // 1 x 1 pixels, then the pixel
+  const Bytes colorCorrectionTable(2048, 0x10);
+  test::TgaExtensionFields area;
+  area.authorName = "\x83\x65\x83\x58\x83\x67";  // テスト in code page 932
+  area.authorComments = "parity of the Windows and Linux builds";
+  area.dateTimeStamp = {12, 17, 2026, 2, 30, 5};
+  area.jobName = "wine";
+  area.jobTime = {1, 2, 3};
+  area.softwareId = "zda_parity_files";
+  area.softwareVersionNumber = 101;
+  area.softwareVersionLetter = 'b';
+  area.keyColor = {0xFF, 0x00, 0x80, 0x40};
+  area.pixelAspectX = 1;
+  area.pixelAspectY = 1;
+  area.gammaNumerator = 22;
+  area.gammaDenominator = 10;
+  area.scanLineOffset = tga.Size() + test::TGA_EXTENSION_AREA_BYTES;
+  area.postageStampOffset = area.scanLineOffset + static_cast<std::uint32_t>(scanLineTable.size());
+  area.colorCorrectionOffset =
+      area.postageStampOffset + static_cast<std::uint32_t>(postageStamp.size());
+  area.attributesType = 3;
+  const std::uint32_t extension = tga.AppendExtensionArea(area);
+  tga.Append(scanLineTable);
+  tga.Append(postageStamp);
+  tga.Append(colorCorrectionTable);
+  tga.AppendFooter(extension, directory);
+  return tga.bytes();
+}
+
+Bytes Append(Bytes bytes, std::size_t count, std::uint8_t value) {
+  bytes.insert(bytes.end(), count, value);
+  return bytes;
 }
 
 std::vector<ParityFile> ParityFiles() {
@@ -82,6 +148,11 @@ std::vector<ParityFile> ParityFiles() {
       {"dir.tga/raster", palettedBig},
       {"tga/IMAGE.TGA", SmallTga()},
       {"tga/small.tga", SmallTga()},
+      {"tga/run_length.tga", RunLengthTga(true)},
+      {"tga/run_length_cut.tga", RunLengthTga(false)},
+      {"tga/colour_mapped.tga", ColourMappedTga()},
+      {"tga/complete.tga", CompleteTga()},
+      {"tga/trailing.tga", Append(SmallTga(), 5, 0xEE)},
       {"tga/three.tga", Cut(SmallTga(), 3)},
       {"tga/small.tga.bak", SmallTga()},
       {"other/empty.tga", {}},
