@@ -1,0 +1,214 @@
+// zda-dump: shows the structure of TGA and Sun raster files as the ZDA_IMG.zda plug-in sees it,
+// loading the plug-in as any host does and calling it through its exports only.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "examine.h"
+#include "json_view.h"
+#include "platform.h"
+#include "plugin.h"
+#include "text_encoding.h"
+#include "tree_view.h"
+
+namespace zda::dump {
+
+namespace {
+
+constexpr int EXIT_ALL_ANALYSED = 0;
+constexpr int EXIT_SOME_FAILED = 1;
+constexpr int EXIT_USAGE = 2;  // also a plug-in that cannot be loaded
+
+constexpr const char* PLUGIN_FILE_NAME = "ZDA_IMG.zda";
+
+struct Options {
+  std::vector<std::string> files;
+  bool json = false;
+  bool raw = false;
+  bool rawReport = false;
+  bool probe = false;
+  bool version = false;
+  std::string color = "auto";
+  std::string lang;
+  std::string plugin;
+};
+
+void Write(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void Complain(const std::string& text) {
+  const std::string line = text + "\n";
+  std::fflush(stdout);  // keep the order of the two streams on a terminal
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool EnvironmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+// The language of the plug-in's messages: --lang, else the first locale variable that is set, else
+// the system's user interface language.
+std::uint32_t ChooseLanguage(const std::string& lang) {
+  if (!lang.empty()) return lang == "ja" ? LANGUAGE_JAPANESE : LANGUAGE_ENGLISH;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (EnvironmentSet(name)) {
+      return std::string(std::getenv(name)).starts_with("ja") ? LANGUAGE_JAPANESE
+                                                              : LANGUAGE_ENGLISH;
+    }
+  }
+  return SystemPrefersJapanese() ? LANGUAGE_JAPANESE : LANGUAGE_ENGLISH;
+}
+
+// Colour only on a terminal unless asked for; NO_COLOR switches off the automatic choice.
+bool ChooseColour(const std::string& color) {
+  if (color == "always") return true;
+  if (color == "never") return false;
+  if (EnvironmentSet("NO_COLOR")) return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string(term) == "dumb") return false;
+  return StdoutIsTerminal();
+}
+
+std::filesystem::path PluginPath(const Options& options, const char* argv0) {
+  if (!options.plugin.empty()) return std::filesystem::path(options.plugin);
+  return ProgramDirectory(argv0) / PLUGIN_FILE_NAME;
+}
+
+int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::path& file) {
+  const PluginInfo info = plugin->Info();
+  Write("plug-in " + PathToUtf8(file.string()) + "\n");
+  Write("  id      " + Cp932ToUtf8Lossy(info.id) + "\n");
+  // The version text holds a line feed before the maker's notice, which goes under the version.
+  const std::string version = Cp932ToUtf8Lossy(info.versionText);
+  std::string indented;
+  for (const char character : version) {
+    indented += character;
+    if (character == '\n') indented += "          ";
+  }
+  Write("  version " + indented + "\n");
+  Write("  filter  " + Cp932ToUtf8Lossy(info.filterDescription) + " " +
+        Cp932ToUtf8Lossy(info.filePatterns) + "\n");
+  return EXIT_ALL_ANALYSED;
+}
+
+int RunProbe(Plugin& plugin, const Options& options) {
+  for (const std::string& file : options.files) {
+    Write(std::to_string(plugin.IsSupported(file)) + " " + PathToUtf8(file) + "\n");
+  }
+  return EXIT_ALL_ANALYSED;
+}
+
+// --raw and --raw-report: the exact bytes the plug-in handed over, nothing else on stdout.
+int RunRaw(Plugin& plugin, const Options& options) {
+  const std::string& file = options.files.front();
+  const Analysis analysis = plugin.Analyze(file, options.rawReport);
+  FileResult result;
+  result.path = file;
+  result.analysis = analysis;
+  if (!analysis.success || !analysis.blockProblem.empty()) {
+    Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+    return EXIT_SOME_FAILED;
+  }
+  SetStdoutBinary();
+  if (options.rawReport) {
+    if (analysis.report) Write(*analysis.report);
+  } else {
+    std::fwrite(analysis.block.data(), 1, analysis.block.size(), stdout);
+  }
+  return std::fflush(stdout) == 0 ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
+}
+
+int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
+  int status = EXIT_ALL_ANALYSED;
+  bool first = true;
+  for (const std::string& file : options.files) {
+    const FileResult result = Examine(plugin, file);
+    if (options.json) {
+      Write(FileToJson(result).dump(-1, ' ', false,
+                                    nlohmann::ordered_json::error_handler_t::replace) +
+            "\n");
+    } else if (result.analysis.success) {
+      Write((first ? "" : "\n") + RenderTree(result, colour));
+      first = false;
+    }
+    if (!result.Succeeded()) {
+      Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+      status = EXIT_SOME_FAILED;
+    }
+  }
+  return status;
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  CLI::App app{
+      "Shows the structure of TGA and Sun raster files, as analysed by the ZDA_IMG.zda "
+      "plug-in.\nExit status: 0 every file analysed, 1 some file failed, 2 usage error or "
+      "plug-in not loadable.",
+      "zda-dump"};
+  app.add_option("FILE", options.files, "Files to analyse");
+  auto* json = app.add_flag("--json", options.json, "One JSON document per file, one per line");
+  auto* raw = app.add_flag("--raw", options.raw, "Write the analysed-data block of FILE as is");
+  auto* rawReport = app.add_flag("--raw-report", options.rawReport,
+                                 "Write the report of FILE as is (code page 932, no NUL)");
+  auto* probe =
+      app.add_flag("--probe", options.probe,
+                   "Print the plug-in's support answer (0, 1 Sun raster, 2 TGA) per FILE");
+  json->excludes(raw, rawReport, probe);
+  raw->excludes(rawReport, probe);
+  rawReport->excludes(probe);
+  app.add_option("--color", options.color, "Colours: auto (on a terminal), always or never")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
+  app.add_option("--lang", options.lang,
+                 "Language of the plug-in's messages (default: ja when LC_ALL, LC_MESSAGES or LANG "
+                 "starts with ja, else en)")
+      ->check(CLI::IsMember({"en", "ja"}));
+  app.add_option("--plugin", options.plugin,
+                 std::string("Plug-in file (default: ") + PLUGIN_FILE_NAME + " next to zda-dump)");
+  app.add_flag("--version", options.version, "Show the versions of zda-dump and the plug-in");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    return status == 0 ? EXIT_ALL_ANALYSED : EXIT_USAGE;
+  }
+  if (!options.version && options.files.empty()) {
+    Complain("zda-dump: no FILE given (see zda-dump --help)");
+    return EXIT_USAGE;
+  }
+  if ((options.raw || options.rawReport) && options.files.size() != 1) {
+    Complain(std::string("zda-dump: ") + (options.raw ? "--raw" : "--raw-report") +
+             " takes exactly one FILE");
+    return EXIT_USAGE;
+  }
+
+  // The host's own version even when the plug-in turns out not to load.
+  if (options.version) Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
+  const std::filesystem::path pluginFile = PluginPath(options, argv[0]);
+  std::string reason;
+  const std::unique_ptr<Plugin> plugin = Plugin::Load(pluginFile, &reason);
+  if (!plugin) {
+    Complain("zda-dump: cannot load the plug-in " + PathToUtf8(pluginFile.string()) + ": " +
+             reason);
+    return EXIT_USAGE;
+  }
+  const bool colour = !options.json && ChooseColour(options.color);
+  PrepareConsole(colour);
+  if (options.version) return ShowPluginVersion(plugin, pluginFile);
+  plugin->SetLanguage(ChooseLanguage(options.lang));
+  if (options.probe) return RunProbe(*plugin, options);
+  if (options.raw || options.rawReport) return RunRaw(*plugin, options);
+  return RunAnalyses(*plugin, options, colour);
+}
+
+}  // namespace
+
+}  // namespace zda::dump
+
+int main(int argc, char** argv) {
+  return zda::dump::Run(argc, argv);
+}

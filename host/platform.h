@@ -1,0 +1,47 @@
+// What zda-dump needs from the operating system: loading the plug-in, converting its code-page-932
+// texts, and the console. platform_posix.cpp and platform_windows.cpp implement it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "plugin_api.h"
+
+namespace zda::dump {
+
+// Converts code-page-932 (Shift-JIS) bytes to UTF-8; false when they are not valid code page 932.
+bool Cp932ToUtf8(std::string_view bytes, std::string* out);
+
+// A path as the program received it, as UTF-8 for display: the ANSI code page on Windows; on
+// Linux the bytes are kept, with anything that is not UTF-8 replaced.
+std::string PathToUtf8(std::string_view path);
+
+// The folder of the running program, where the plug-in is looked for by default.
+std::filesystem::path ProgramDirectory(const char* argv0);
+
+bool StdoutIsTerminal();
+// Readies the console for UTF-8 text and, when colour is on, for escape sequences.
+void PrepareConsole(bool colour);
+// No line-end translation on stdout, for the exact bytes of --raw and --raw-report.
+void SetStdoutBinary();
+// The user interface language when no locale variable is set: true for Japanese.
+bool SystemPrefersJapanese();
+
+// The loaded library; null with the loader's reason when it cannot be loaded.
+void* OpenLibrary(const std::filesystem::path& file, std::string* reason);
+void CloseLibrary(void* library);
+void* FindExport(void* library, const char* name);
+
+struct LocalMemory {
+  LocalLockFn lock = nullptr;
+  LocalUnlockFn unlock = nullptr;
+  LocalFreeFn free = nullptr;
+  LocalSizeFn size = nullptr;
+};
+
+// The functions that own the plug-in's blocks: the system's on Windows, the plug-in's own
+// exports on Linux. The name of the first one missing when they cannot all be found.
+bool FindLocalMemory(void* library, LocalMemory* out, std::string* missing);
+
+}  // namespace zda::dump

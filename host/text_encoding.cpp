@@ -1,0 +1,139 @@
+#include "text_encoding.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform.h"
+
+namespace zda::dump {
+
+namespace {
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// The bytes of the code-page-932 character that starts at bytes[at]: 2 for a lead byte followed
+// by another byte, else 1.
+std::size_t CharacterLength(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<std::uint8_t>(bytes[at]);
+  const bool leadByte = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+  return leadByte && bytes.size() - at >= 2 ? 2 : 1;
+}
+
+// The UTF-8 sequence length that a lead byte announces, or 0 for a byte that cannot lead.
+std::size_t Utf8Length(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool ValidUtf8At(std::string_view bytes, std::size_t at, std::size_t length) {
+  if (length == 0 || bytes.size() - at < length) return false;
+  const auto lead = static_cast<std::uint8_t>(bytes[at]);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<std::uint8_t>(bytes[at + i]) & 0xC0) != 0x80) return false;
+  }
+  if (length < 3) return true;
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  const auto second = static_cast<std::uint8_t>(bytes[at + 1]);
+  if (lead == 0xE0 && second < 0xA0) return false;
+  if (lead == 0xED && second >= 0xA0) return false;
+  if (lead == 0xF0 && second < 0x90) return false;
+  if (lead == 0xF4 && second >= 0x90) return false;
+  return true;
+}
+
+std::string Escape(std::uint8_t byte) {
+  switch (byte) {
+    case 0x00:
+      return "\\0";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    default:
+      break;
+  }
+  if (byte >= 0x20 && byte < 0x7F) return std::string(1, static_cast<char>(byte));
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02X", byte);
+  return text;
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8Lossy(std::string_view bytes) {
+  std::string out;
+  if (Cp932ToUtf8(bytes, &out)) return out;
+  out.clear();
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = CharacterLength(bytes, at);
+    std::string character;
+    if (Cp932ToUtf8(bytes.substr(at, length), &character)) {
+      out += character;
+    } else {
+      out += REPLACEMENT;
+    }
+    at += length;
+  }
+  return out;
+}
+
+std::string ValidUtf8(std::string_view bytes) {
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = Utf8Length(static_cast<std::uint8_t>(bytes[at]));
+    if (ValidUtf8At(bytes, at, length)) {
+      out.append(bytes.substr(at, length));
+      at += length;
+    } else {
+      out += REPLACEMENT;
+      ++at;
+    }
+  }
+  return out;
+}
+
+QuotedText QuoteCp932(std::string_view bytes, std::size_t maxCharacters) {
+  QuotedText quoted;
+  std::size_t nuls = 0;
+  while (nuls < bytes.size() && bytes[bytes.size() - 1 - nuls] == '\0') ++nuls;
+  if (nuls >= 4) {
+    quoted.trailingNuls = nuls;
+    bytes.remove_suffix(nuls);
+  }
+  quoted.text.push_back('"');
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (characters == maxCharacters) {
+      quoted.cut = true;
+      break;
+    }
+    const auto byte = static_cast<std::uint8_t>(bytes[at]);
+    std::string character;
+    std::size_t length = 1;
+    if (byte < 0x80) {
+      character = Escape(byte);
+    } else {
+      length = CharacterLength(bytes, at);
+      if (!Cp932ToUtf8(bytes.substr(at, length), &character)) {
+        length = 1;
+        character = Escape(byte);
+      }
+    }
+    quoted.text += character;
+    ++characters;
+    at += length;
+  }
+  quoted.text += '"';
+  return quoted;
+}
+
+}  // namespace zda::dump

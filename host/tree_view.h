@@ -1,0 +1,27 @@
+// The text view of one file: a header line, one line per item indented by its depth with its
+// offset and size in hexadecimal and decimal and its value, the item's texts under it, then the
+// coverage of the file and the plug-in's report.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "block_decoder.h"
+#include "examine.h"
+
+namespace zda::dump {
+
+// At most this many characters of character data are shown, and this many bytes of other data.
+inline constexpr std::size_t SHOWN_CHARACTERS = 48;
+inline constexpr std::size_t SHOWN_BYTES = 16;
+
+// The value as shown after its item's name: numbers in decimal and hexadecimal, character data
+// quoted, other bytes in hexadecimal; long values cut with a marker.
+std::string FormatValue(const ItemValue& value, std::optional<std::uint32_t> size, bool colour);
+
+std::string RenderTree(const FileResult& result, bool colour);
+
+// The name the probe answer stands for: "not supported", "Sun raster" or "TGA".
+std::string ProbeName(std::uint32_t probe);
+
+}  // namespace zda::dump

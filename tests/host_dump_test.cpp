@@ -1,0 +1,521 @@
+// zda-dump end to end: the built program against the built plug-in, on files made here.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/records.h"
+#include "support/temp_files.h"
+
+namespace zda::test {
+namespace {
+
+using Json = nlohmann::json;
+
+// ---------------------------------------------------------------------------------------------
+// Input files.
+
+constexpr std::uint32_t TGA_EXTENSION_SIZE = 495;
+
+void PutPadded(Bytes& out, const std::string& text, std::size_t size) {
+  PutText(out, text);
+  PutFill(out, size - text.size());
+}
+
+// A TGA 2.0 file of 4 x 2 pixels with every optional part: identification field, colour map,
+// run-length data, developer area with one field, extension area with a postage stamp, footer.
+// gap bytes that no structure claims lie between the image data and the developer field.
+Bytes Tga20File(std::size_t gap = 0) {
+  Bytes file;
+  file.push_back(3);                      // ID length
+  file.push_back(1);                      // colour map type: present
+  file.push_back(9);                      // image type: run-length encoded, colour-mapped
+  PutU16LE(file, 0);                      // first entry index
+  PutU16LE(file, 2);                      // colour map length
+  file.push_back(24);                     // colour map entry size
+  PutU16LE(file, 0);                      // X origin
+  PutU16LE(file, 0);                      // Y origin
+  PutU16LE(file, 4);                      // width
+  PutU16LE(file, 2);                      // height
+  file.push_back(8);                      // pixel depth
+  file.push_back(0x20);                   // image descriptor: origin upper left
+  PutText(file, "zda");                   // identification field
+  PutFill(file, 3, 0x00);                 // colour map entry 0: black
+  PutFill(file, 3, 0xFF);                 // colour map entry 1: white
+  file.insert(file.end(), {0x83, 0x01});  // row 0: a run of four 1s
+  file.insert(file.end(), {0x03, 0x00, 0x01, 0x00, 0x01});  // row 1: four raw indices
+  PutFill(file, gap, 0xEE);
+  const auto fieldOffset = static_cast<std::uint32_t>(file.size());
+  PutText(file, "DEV!");  // the developer field
+  const auto directoryOffset = static_cast<std::uint32_t>(file.size());
+  PutU16LE(file, 1);            // number of tags
+  PutU16LE(file, 7);            // tag
+  PutU32LE(file, fieldOffset);  // field offset
+  PutU32LE(file, 4);            // field size
+  const auto extensionOffset = static_cast<std::uint32_t>(file.size());
+  PutU16LE(file, TGA_EXTENSION_SIZE);                                             // extension size
+  PutPadded(file, "tester", 41);                                                  // author name
+  PutPadded(file, "", 324);                                                       // author comments
+  for (const std::uint32_t part : {6, 1, 2024, 12, 30, 0}) PutU16LE(file, part);  // date, time
+  PutPadded(file, "job", 41);                                                     // job name/ID
+  for (const std::uint32_t part : {0, 0, 1}) PutU16LE(file, part);                // job time
+  PutPadded(file, "host_dump_test", 41);                                          // software ID
+  PutU16LE(file, 100);                                   // software version 1.00
+  file.push_back('a');                                   // version letter
+  PutFill(file, 4);                                      // key colour A, R, G, B
+  PutU16LE(file, 1);                                     // pixel aspect ratio X
+  PutU16LE(file, 1);                                     // pixel aspect ratio Y
+  PutU16LE(file, 0);                                     // gamma numerator
+  PutU16LE(file, 0);                                     // gamma denominator
+  PutU32LE(file, 0);                                     // colour correction offset
+  PutU32LE(file, extensionOffset + TGA_EXTENSION_SIZE);  // postage stamp offset
+  PutU32LE(file, 0);                                     // scan line offset
+  file.push_back(0);                                     // attributes type
+  file.insert(file.end(), {2, 1, 0x01, 0x00});           // postage stamp: 2 x 1 pixels
+  PutU32LE(file, extensionOffset);                       // footer: extension area offset
+  PutU32LE(file, directoryOffset);                       // developer directory offset
+  PutText(file, "TRUEVISION-XFILE.");                    // signature
+  file.push_back(0);
+  return file;
+}
+
+// A big-endian Sun raster file of 4 x 2 pixels with an equal-RGB colour map of two entries.
+Bytes SunRasterFile(std::uint32_t type = 1) {
+  Bytes file;
+  PutU32BE(file, 0x59A66A95);                                     // magic number
+  PutU32BE(file, 4);                                              // width
+  PutU32BE(file, 2);                                              // height
+  PutU32BE(file, 8);                                              // depth
+  PutU32BE(file, 8);                                              // length of the image data
+  PutU32BE(file, type);                                           // type
+  PutU32BE(file, 1);                                              // map type: equal RGB
+  PutU32BE(file, 6);                                              // map length
+  file.insert(file.end(), {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF});  // reds, greens, blues
+  PutFill(file, 8, 0x01);                                         // image data
+  return file;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running zda-dump.
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Runs program with args and exactly the environment given; stdout and stderr go to files.
+Outcome RunProgram(const std::string& program, std::vector<std::string> args,
+                   std::vector<std::string> environment = {}) {
+  static TempDir outputs;
+  const std::string outFile = (outputs.Path() / "stdout").string();
+  const std::string errFile = (outputs.Path() / "stderr").string();
+  args.insert(args.begin(), program);
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp = Pointers(environment);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  Outcome run;
+  int wait = 0;
+  waitpid(child, &wait, 0);
+  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  run.out = ReadAll(outFile);
+  run.err = ReadAll(errFile);
+  return run;
+}
+
+Outcome Dump(std::vector<std::string> args, std::vector<std::string> environment = {}) {
+  return RunProgram(ZDA_DUMP_FILE, std::move(args), std::move(environment));
+}
+
+// Runs zda-dump on a pseudo-terminal; what it wrote there.
+std::string DumpOnTerminal(std::vector<std::string> args, std::vector<std::string> environment) {
+  args.insert(args.begin(), ZDA_DUMP_FILE);
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp = Pointers(environment);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    execve(ZDA_DUMP_FILE, argv.data(), envp.data());
+    _exit(127);
+  }
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+  close(terminal);
+  waitpid(child, nullptr, 0);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plug-in called directly, for the bytes zda-dump must pass on unchanged.
+
+struct Direct {
+  Bytes block;
+  std::optional<Bytes> report;
+};
+
+Direct AnalyzeDirectly(const std::string& path) {
+  using GetHead =
+      std::uint32_t (*)(const char*, void**, void*, std::uint32_t, std::uint32_t, void**);
+  using Lock = void* (*)(void*);
+  using Size = std::size_t (*)(void*);
+  using Free = void* (*)(void*);
+  void* library = dlopen(ZDA_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(library, nullptr) << dlerror();
+  auto getHead = reinterpret_cast<GetHead>(dlsym(library, "ZDA_GetHeadAnalyzedData"));
+  auto lock = reinterpret_cast<Lock>(dlsym(library, "LocalLock"));
+  auto size = reinterpret_cast<Size>(dlsym(library, "LocalSize"));
+  auto free = reinterpret_cast<Free>(dlsym(library, "LocalFree"));
+  void* data = nullptr;
+  void* report = nullptr;
+  const std::uint32_t length = getHead(path.c_str(), &data, nullptr, 0, 0, &report);
+  Direct direct;
+  if (length > 0) {
+    const auto* bytes = static_cast<const std::uint8_t*>(lock(data));
+    direct.block.assign(bytes, bytes + length);
+    free(data);
+  }
+  if (report != nullptr) {
+    const auto* bytes = static_cast<const std::uint8_t*>(lock(report));
+    direct.report = Bytes(bytes, bytes + size(report) - 1);  // without the NUL
+    free(report);
+  }
+  dlclose(library);
+  return direct;
+}
+
+Bytes AsBytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The first item named name anywhere under items (JSON), or null.
+const Json* FindItem(const Json& items, const std::string& name) {
+  for (const Json& item : items) {
+    if (item.value("name", "") == name) return &item;
+    if (item.contains("children")) {
+      if (const Json* found = FindItem(item["children"], name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+const std::string FORMAT_ERROR_EN = "[ZDA_PLUGIN] Wrong file format or unsupported format!";
+const std::string FORMAT_ERROR_JA =
+    "[ZDA_PLUGIN] "
+    "\xE4\xB8\x8D\xE6\xAD\xA3\xE3\x81\xAA\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"  // 不正なファイル
+    "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xBC\xE3\x83\x9E\xE3\x83\x83\xE3\x83\x88"  // フォーマット
+    "\xE3\x81\x8B\xE5\x8F\x88\xE3\x81\xAF"                                      // か又は
+    "\xE6\x9C\xAA\xE5\xAF\xBE\xE5\xBF\x9C\xE3\x81\xAE"                          // 未対応の
+    "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xBC\xE3\x83\x9E\xE3\x83\x83\xE3\x83\x88"  // フォーマット
+    "\xE3\x81\xA7\xE3\x81\x99";                                                 // です
+
+class HostDumpTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  const std::string tga_ = dir_.Write("image.tga", Tga20File());
+  const std::string gapped_ = dir_.Write("gapped.tga", Tga20File(3));
+  const std::string ras_ = dir_.Write("image.ras", SunRasterFile());
+  const std::string text_ = dir_.Write("notes.txt", AsBytes("not an image"));
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(HostDumpTest, ShowsTheTreeTheCoverageAndTheReport) {
+  const Outcome run = Dump({"--lang", "en", tga_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* part : {
+           "image.tga  (",
+           "probe 2: TGA",
+           "TGA File Header\n",
+           "Image Width = 4 (0x0004)\n",
+           "Image Descriptor = 32 (0x20)\n",
+           "description: Runlength encoded color-mapped images\n",
+           "detail: Origin in upper left-hand corner\n",
+           "(level mark)\n",
+           "Image ID = \"zda\"\n",
+           "Image Data(commpressed)\n",
+           "Developer Fields\n",
+           "Directry[0]\n",
+           "Author Name = \"tester\" + 35 NUL\n",
+           "Postage Stamp Image\n",
+           "Signature = \"TRUEVISION-XFILE.\\0\"\n",
+           "every byte is covered by exactly one item\n",
+           "report:\n----------------------------------------\n",
+           "File type       : Truevision targa format file\n",
+           "Image size      : 4(H) \xC3\x97 2(V) \n",
+       }) {
+    EXPECT_TRUE(Contains(run.out, part)) << part << "\n" << run.out;
+  }
+  EXPECT_FALSE(Contains(run.out, "\r"));
+  EXPECT_FALSE(Contains(run.out, "\x1B["));  // not a terminal
+}
+
+TEST_F(HostDumpTest, ListsTheBytesThatNoFieldCovers) {
+  const Outcome run = Dump({gapped_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The image data of the file ends at 18 + 3 + 6 + 7 = 34.
+  EXPECT_TRUE(Contains(run.out, "gap      0x0022-0x0024 (34-36), 3 bytes\n")) << run.out;
+}
+
+TEST_F(HostDumpTest, WritesOneJsonDocumentPerFileThatReadsBack) {
+  const Outcome run = Dump({"--json", "--lang", "en", tga_, gapped_, text_});
+  EXPECT_EQ(run.status, 1);
+  std::vector<Json> documents;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) documents.push_back(Json::parse(line));
+  ASSERT_EQ(documents.size(), 3u);
+
+  const Json& tga = documents[0];
+  EXPECT_EQ(tga["path"], tga_);
+  EXPECT_EQ(tga["probe"], 2);
+  EXPECT_EQ(tga["success"], true);
+  EXPECT_TRUE(tga["message"].is_null());
+  EXPECT_EQ(tga["fileSize"], Tga20File().size());
+  ASSERT_EQ(tga["items"].size(), 1u);
+  const Json& file = tga["items"][0];
+  EXPECT_EQ(file["name"], "image.tga");
+  EXPECT_EQ(file["level"], 0);
+  const Json* header = FindItem(file["children"], "TGA File Header");
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ((*header)["level"], 1);
+  EXPECT_EQ((*header)["offset"], 0);
+  EXPECT_EQ((*header)["size"], 18);
+  const Json* width = FindItem((*header)["children"], "Image Width");
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ((*width)["value"]["kind"], 3);
+  EXPECT_EQ((*width)["value"]["number"], 4);
+  EXPECT_EQ((*width)["value"]["bytes"], "0400");
+  const Json* imageType = FindItem(file["children"], "Image Type");
+  ASSERT_NE(imageType, nullptr);
+  EXPECT_EQ((*imageType)["texts"][0]["kind"], "description");
+  EXPECT_EQ((*imageType)["texts"][0]["text"], "Runlength encoded color-mapped images");
+  const Json* signature = FindItem(file["children"], "Signature");
+  ASSERT_NE(signature, nullptr);
+  EXPECT_EQ((*signature)["value"]["text"], std::string("TRUEVISION-XFILE.\0", 18));
+  EXPECT_EQ(tga["coverage"]["uncovered"], Json::array());
+  EXPECT_EQ(tga["coverage"]["overlapping"], Json::array());
+  EXPECT_TRUE(Contains(tga["report"], "Image size      : 4(H) \xC3\x97 2(V) \r\n"));
+
+  EXPECT_EQ(documents[1]["coverage"]["uncovered"], Json::parse(R"([{"offset": 34, "size": 3}])"));
+
+  const Json& failed = documents[2];
+  EXPECT_EQ(failed["probe"], 0);
+  EXPECT_EQ(failed["success"], false);
+  EXPECT_EQ(failed["message"], FORMAT_ERROR_EN);
+  EXPECT_EQ(failed["items"], Json::array());
+  EXPECT_TRUE(failed["report"].is_null());
+  EXPECT_EQ(run.err, text_ + ": " + FORMAT_ERROR_EN + "\n");
+}
+
+TEST_F(HostDumpTest, JsonHoldsAnItemForEveryNameInTheBlock) {
+  const Outcome raw = Dump({"--raw", tga_});
+  const auto records = ParseItems(AsBytes(raw.out));
+  ASSERT_TRUE(records);
+  const Outcome json = Dump({"--json", tga_});
+  std::size_t named = 0;
+  std::function<void(const Json&)> count = [&](const Json& items) {
+    for (const Json& item : items) {
+      ++named;
+      if (item.contains("children")) count(item["children"]);
+    }
+  };
+  count(Json::parse(json.out)["items"]);
+  EXPECT_EQ(named, records->size());  // level marks count on both sides
+}
+
+TEST_F(HostDumpTest, RawWritesExactlyTheBlock) {
+  for (const std::string& path : {tga_, ras_}) {
+    const Outcome run = Dump({"--raw", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(AsBytes(run.out), AnalyzeDirectly(path).block) << path;
+  }
+  const Outcome after = Dump({ras_, "--raw"});  // the flag may follow the file
+  EXPECT_EQ(AsBytes(after.out), AnalyzeDirectly(ras_).block);
+}
+
+TEST_F(HostDumpTest, RawReportWritesExactlyTheReport) {
+  const Outcome run = Dump({"--raw-report", tga_});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Direct direct = AnalyzeDirectly(tga_);
+  ASSERT_TRUE(direct.report);
+  EXPECT_EQ(AsBytes(run.out), *direct.report);
+  EXPECT_TRUE(Contains(run.out, "Image size      : 4(H) \x81\x7E 2(V) \r\n"));  // code page 932
+  EXPECT_NE(run.out.back(), '\0');
+}
+
+TEST_F(HostDumpTest, RawReportWritesNothingWhenNoReportWasMade) {
+  // Type 4 (RT_FORMAT_TIFF) leaves no valid summary, so the analysis makes no report.
+  const std::string tiff = dir_.Write("tiff.ras", SunRasterFile(4));
+  const Outcome run = Dump({"--raw-report", tiff});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(HostDumpTest, RawModesFailWithTheMessageAndNoBytes) {
+  for (const char* flag : {"--raw", "--raw-report"}) {
+    const Outcome run = Dump({flag, "--lang", "en", text_});
+    EXPECT_EQ(run.status, 1) << flag;
+    EXPECT_EQ(run.out, "") << flag;
+    EXPECT_EQ(run.err, text_ + ": " + FORMAT_ERROR_EN + "\n") << flag;
+  }
+}
+
+TEST_F(HostDumpTest, ProbePrintsTheAnswerThenThePath) {
+  const std::string missing = (dir_.Path() / "missing.tga").string();
+  const Outcome run = Dump({"--probe", tga_, ras_, text_, missing});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "2 " + tga_ + "\n1 " + ras_ + "\n0 " + text_ + "\n0 " + missing + "\n");
+}
+
+TEST_F(HostDumpTest, ShowsMessagesInTheChosenLanguage) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    const std::string& message;
+  };
+  const Row rows[] = {
+      {"--lang en", {"--lang", "en"}, {"LANG=ja_JP.UTF-8"}, FORMAT_ERROR_EN},
+      {"--lang ja", {"--lang", "ja"}, {"LANG=C"}, FORMAT_ERROR_JA},
+      {"LANG=ja", {}, {"LANG=ja_JP.UTF-8"}, FORMAT_ERROR_JA},
+      {"LC_MESSAGES before LANG", {}, {"LC_MESSAGES=ja_JP", "LANG=en_US.UTF-8"}, FORMAT_ERROR_JA},
+      {"LC_ALL before LANG", {}, {"LC_ALL=C", "LANG=ja_JP.UTF-8"}, FORMAT_ERROR_EN},
+      {"empty LC_ALL skipped", {}, {"LC_ALL=", "LANG=ja_JP.UTF-8"}, FORMAT_ERROR_JA},
+      {"no locale", {}, {}, FORMAT_ERROR_EN},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = row.args;
+    args.push_back(text_);
+    const Outcome run = Dump(args, row.environment);
+    EXPECT_EQ(run.status, 1) << row.label;
+    EXPECT_EQ(run.err, text_ + ": " + row.message + "\n") << row.label;
+  }
+}
+
+TEST_F(HostDumpTest, ExitsWithOneWhenAnyFileFailsAndReportsEachFailure) {
+  const std::string missing = (dir_.Path() / "missing.tga").string();
+  const Outcome all = Dump({tga_, ras_});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_TRUE(Contains(all.out, "Color Map R")) << all.out;
+
+  const Outcome some = Dump({"--lang", "en", tga_, text_, ras_, missing});
+  EXPECT_EQ(some.status, 1);
+  EXPECT_EQ(some.err,
+            text_ + ": " + FORMAT_ERROR_EN + "\n" + missing + ": [ZDA_PLUGIN] File open error!\n");
+  EXPECT_TRUE(Contains(some.out, "TGA File Header"));
+  EXPECT_TRUE(Contains(some.out, "RAS_MAGIC"));
+}
+
+TEST_F(HostDumpTest, ExitsWithTwoOnAUsageError) {
+  const std::vector<std::vector<std::string>> rows = {
+      {},
+      {"--json"},
+      {"--no-such-flag", tga_},
+      {"--color=sometimes", tga_},
+      {"--lang", "fr", tga_},
+      {"--raw", tga_, ras_},
+      {"--raw-report"},
+      {"--json", "--raw", tga_},
+      {"--probe", "--raw", tga_},
+  };
+  for (const auto& args : rows) {
+    const Outcome run = Dump(args);
+    std::string label;
+    for (const std::string& arg : args) label += arg + " ";
+    EXPECT_EQ(run.status, 2) << label;
+    EXPECT_EQ(run.out, "") << label;
+    EXPECT_NE(run.err, "") << label;
+  }
+  const Outcome help = Dump({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(Contains(help.out, "--raw-report"));
+}
+
+TEST_F(HostDumpTest, ExitsWithTwoAndTheLoadersReasonWhenThePluginCannotBeLoaded) {
+  const std::string absent = (dir_.Path() / "absent" / "ZDA_IMG.zda").string();
+  const Outcome missing = Dump({"--plugin", absent, tga_});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_TRUE(Contains(missing.err, "cannot load the plug-in " + absent + ": "));
+  EXPECT_TRUE(Contains(missing.err, "No such file or directory")) << missing.err;
+
+  const Outcome notLibrary = Dump({"--plugin", text_, tga_});
+  EXPECT_EQ(notLibrary.status, 2);
+  EXPECT_TRUE(Contains(notLibrary.err, "cannot load the plug-in " + text_ + ": "))
+      << notLibrary.err;
+
+  // Not a ZDA plug-in: a library without the exports, the C library.
+  Dl_info libc{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::abort), &libc), 0);
+  const Outcome wrongLibrary = Dump({"--plugin", libc.dli_fname, tga_});
+  EXPECT_EQ(wrongLibrary.status, 2);
+  EXPECT_TRUE(Contains(wrongLibrary.err, "no export named ZDA_")) << wrongLibrary.err;
+
+  // Copied away from the plug-in, zda-dump finds none next to itself.
+  const std::filesystem::path alone = dir_.Path() / "alone" / "zda-dump";
+  std::filesystem::create_directories(alone.parent_path());
+  std::filesystem::copy_file(ZDA_DUMP_FILE, alone);
+  const Outcome lonely = RunProgram(alone.string(), {tga_});
+  EXPECT_EQ(lonely.status, 2);
+  EXPECT_TRUE(Contains(lonely.err, (alone.parent_path() / "ZDA_IMG.zda").string())) << lonely.err;
+
+  const Outcome chosen = RunProgram(alone.string(), {"--plugin", ZDA_PLUGIN_FILE, tga_});
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+}
+
+TEST_F(HostDumpTest, PaintsOnATerminalUnlessNoColorAndWhenAskedTo) {
+  EXPECT_TRUE(Contains(DumpOnTerminal({tga_}, {}), "\x1B["));
+  EXPECT_FALSE(Contains(DumpOnTerminal({tga_}, {"NO_COLOR=1"}), "\x1B["));
+  EXPECT_TRUE(Contains(DumpOnTerminal({"--color=always", tga_}, {"NO_COLOR=1"}), "\x1B["));
+  EXPECT_FALSE(Contains(DumpOnTerminal({"--color=never", tga_}, {}), "\x1B["));
+  EXPECT_TRUE(Contains(Dump({"--color=always", tga_}).out, "\x1B["));
+  EXPECT_FALSE(Contains(Dump({"--color", "auto", tga_}).out, "\x1B["));
+}
+
+TEST_F(HostDumpTest, VersionNamesTheHostAndThePlugin) {
+  const Outcome run = Dump({"--version"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "zda-dump ")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "ZDA00001")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "ZDA_IMG.zda ver. 0.001\xCE\xB2 Image file analyze Plug-In"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "Image file(*.tga;*.ras) *.tga;*.ras")) << run.out;
+}
+
+}  // namespace
+}  // namespace zda::test
