@@ -1,0 +1,42 @@
+// What a host sees of one file through the plug-in's exports, written as text so that the
+// Windows plug-in (run under wine) and the Linux plug-in can be compared byte for byte. The same
+// source builds into the Windows test host and into the Linux tool that writes the expectation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace zda::parity {
+
+using GetHeadAnalyzedDataFunction = DWORD(WINAPI*)(LPCSTR, HLOCAL*, void*, DWORD, DWORD, HLOCAL*);
+using GetLastErrMsgFunction = void(WINAPI*)(LPSTR);
+using IsSupportedFunction = DWORD(WINAPI*)(LPCSTR, BOOL, std::int32_t);
+using SetLanguageFunction = BOOL(WINAPI*)(DWORD);
+
+// The exports an analysis goes through.
+struct AnalysisCalls {
+  GetHeadAnalyzedDataFunction getHeadAnalyzedData;
+  GetLastErrMsgFunction getLastErrMsg;
+  IsSupportedFunction isSupported;
+  SetLanguageFunction setLanguage;
+};
+
+// The probe in both modes, the analysis with a report, the handles and blocks it left, and the
+// last message in English and Japanese, for the file at path. Blocks are freed with LocalFree.
+// The memory-mode probe is given the extension of the file name part of caseName, which both
+// platforms spell the same way.
+std::string DescribeAnalysis(const AnalysisCalls& calls, const std::string& path,
+                             const std::string& caseName);
+
+// The list of generated files, one name per line relative to the root of the tree, '/' between
+// folders.
+inline constexpr char CASE_LIST_NAME[] = "cases.txt";
+
+// Every case of the list under its name: the case name joins root with the platform's
+// separator between folders.
+std::string DescribeCaseList(const AnalysisCalls& calls, const std::string& caseList,
+                             const std::string& root, char separator);
+
+}  // namespace zda::parity
