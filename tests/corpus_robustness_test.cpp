@@ -60,7 +60,13 @@ TEST_F(CorpusRobustnessTest, EveryFileKeepsEveryPromise) {
   for (const CorpusFile& file : files_) {
     const CheckedRun run = RunCheckedAnalysis(file.path, file.size);
     EXPECT_TRUE(run.violations.empty()) << file.path << ": " << JoinViolations(run.violations);
-    if (run.succeeded) ++succeeded;
+    if (!run.succeeded) continue;
+    ++succeeded;
+#ifdef ZDA_DUMP_FILE
+    // zda-dump's decoder, stricter about the shapes of items than the test's own reader.
+    const dump::DecodedBlock decoded = dump::DecodeBlock(run.block);
+    EXPECT_FALSE(decoded.error.has_value()) << file.path << ": " << decoded.error->message;
+#endif
   }
   EXPECT_GT(succeeded, 0);
   RecordProperty("analyses", static_cast<int>(files_.size()));
@@ -101,9 +107,10 @@ Outcome RunDump(const TempDir& dir, const std::vector<std::string>& args) {
   return outcome;
 }
 
-// One zda-dump run over every file: exit 0 or 1, one JSON document per file; a failure carries
-// one of the plug-in's English messages, a success a block that decodes and describes no byte
-// past the end of the file. Each successful file's raw block is decoded once more here.
+// One zda-dump run over every file: exit 0 or 1, one JSON document per file, and each document
+// tells what the analysis in process tells: a failure with one of the plug-in's English
+// messages, or a success whose block, as zda-dump decoded it, has the same size and claims no
+// byte past the end of the file.
 TEST_F(CorpusRobustnessTest, ZdaDumpAnalysesEveryFile) {
   std::vector<std::string> args = {"--json", "--lang", "en"};
   for (const CorpusFile& file : files_) args.push_back(file.path);
@@ -111,7 +118,6 @@ TEST_F(CorpusRobustnessTest, ZdaDumpAnalysesEveryFile) {
   ASSERT_TRUE(json.status == 0 || json.status == 1) << "exit " << json.status;
 
   const std::uint32_t language = CurrentLanguage();
-  SelectLanguage(LANGUAGE_ENGLISH);
   std::istringstream lines(json.out);
   std::string line;
   std::size_t index = 0;
@@ -119,26 +125,22 @@ TEST_F(CorpusRobustnessTest, ZdaDumpAnalysesEveryFile) {
   while (std::getline(lines, line) && index < files_.size()) {
     const CorpusFile& file = files_[index++];
     SCOPED_TRACE(file.path);
+    const CheckedRun run = RunCheckedAnalysis(file.path, file.size);
     const auto document = nlohmann::json::parse(line, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << "not JSON: " << line.substr(0, 200);
     EXPECT_EQ(document.value("path", ""), file.path);
-    if (!document.value("success", false)) {
+    const bool success = document.value("success", false);
+    EXPECT_EQ(success, run.succeeded) << line.substr(0, 300);
+    if (!success) {
+      SelectLanguage(LANGUAGE_ENGLISH);
       EXPECT_TRUE(IsFailureMessage(document.value("message", ""))) << line.substr(0, 300);
+      SelectLanguage(language);
       continue;
     }
     ++succeeded;
+    EXPECT_EQ(document.value("blockSize", 0u), run.block.size());
     EXPECT_TRUE(document["coverage"]["beyondEnd"].empty()) << line.substr(0, 300);
-    const Outcome raw = RunDump(dir_, {"--raw", file.path});
-    ASSERT_EQ(raw.status, 0);
-    const Bytes block(raw.out.begin(), raw.out.end());
-    EXPECT_EQ(block.size(), document.value("blockSize", 0u));
-    const dump::DecodedBlock decoded = dump::DecodeBlock(block);
-    EXPECT_FALSE(decoded.error.has_value()) << decoded.error->message;
-    std::vector<std::string> violations;
-    CheckBlock(block, file.size, violations);
-    EXPECT_TRUE(violations.empty()) << JoinViolations(violations);
   }
-  SelectLanguage(language);
   EXPECT_EQ(index, files_.size()) << "fewer documents than files";
   EXPECT_GT(succeeded, 0);
 }
