@@ -101,7 +101,7 @@ TEST(HostCoverageTest, NamesEveryItemOfAnOverlapOnceInTheOrderTheirClaimsBegin) 
 
 TEST(HostCoverageTest, FindsFieldsAtAnyDepthOfTheTree) {
   Item header = Field("Header", 0, 18, 1);
-  Item group = Field("Spec", 3, 5, 2);
+  Item group = Field("Group", 3, 5, 2);
   group.children = {Field("Length", 3, 2)};
   header.children = {Field("Type", 0, 3), group};
   const Coverage coverage = ComputeCoverage(FileWith({header}), 18);

@@ -10,8 +10,8 @@
 namespace zda {
 namespace {
 
-// The offsets of the two groups inside the header: colour map specification (5 bytes from byte
-// 3) and image specification (10 bytes from byte 8).
+// The offsets of the two groups inside the header: "Color Map Specification" (5 bytes from byte
+// 3) and "Image Specification" (10 bytes from byte 8).
 constexpr std::uint32_t COLOR_MAP_SPECIFICATION_SIZE = 5;
 constexpr std::uint32_t IMAGE_SPECIFICATION_SIZE = 10;
 
