@@ -18,15 +18,7 @@ namespace {
 
 constexpr int FIELD = 14;
 
-// A 2 x 1 grey image: 18 header bytes and 2 bytes of image data, ending at offset 20.
-constexpr std::uint32_t IMAGE_END = 20;
-TgaBuilder SmallImage() {
-  TgaHeaderFields header = TrueColorHeader(2, 1, 8);
-  header.imageType = 3;
-  TgaBuilder tga(header);
-  tga.Append({0x10, 0x20});
-  return tga;
-}
+constexpr std::uint32_t IMAGE_END = SMALL_IMAGE_END;
 
 struct ExpectedItem {
   std::string name;
@@ -67,7 +59,7 @@ std::vector<Item> DeveloperItems(const std::vector<Item>& items) {
 
 TEST(TgaDeveloperAreaTest, DirectoryEntriesThenFieldsInDirectoryOrder) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t f0 = tga.AppendFill(6, 0xA0);
   const std::uint32_t f1 = tga.AppendFill(9, 0xA1);
   // Listed second field first: the step keeps directory order.
@@ -97,7 +89,7 @@ TEST(TgaDeveloperAreaTest, DirectoryEntriesThenFieldsInDirectoryOrder) {
 
 TEST(TgaDeveloperAreaTest, EmptyDirectoryHasNoFieldTitle) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t d = tga.AppendDeveloperDirectory({});
   tga.AppendFooter(0, d);
   const AnalysisRun run = AnalyzeBytes(dir, "empty.tga", tga.bytes());
@@ -111,7 +103,7 @@ TEST(TgaDeveloperAreaTest, EmptyDirectoryHasNoFieldTitle) {
 // the sequence stays as it is, without an item of its own for them.
 TEST(TgaDeveloperAreaTest, BytesBeforeTheDirectoryGetNoItem) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendFill(7, 0xEE);
   const std::uint32_t d = tga.AppendDeveloperDirectory({});
   tga.AppendFooter(0, d);
@@ -126,7 +118,7 @@ TEST(TgaDeveloperAreaTest, BytesBeforeTheDirectoryGetNoItem) {
 
 TEST(TgaDeveloperAreaTest, UnusualFieldsAreListedWithoutComplaint) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendFill(10);
   const std::uint32_t d = tga.Size();
   // A field of size 0, one overlapping the header, one overlapping the directory itself, and two
@@ -160,7 +152,7 @@ class TgaDirectoryPlacementTest : public ::testing::TestWithParam<PlacementRow> 
 TEST_P(TgaDirectoryPlacementTest, DirectoryMustLieBetweenImageDataAndLimit) {
   const PlacementRow& row = GetParam();
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   std::uint32_t area = 0;
   if (row.withExtensionArea && row.directoryAfterArea) area = tga.AppendExtensionArea({});
   const std::uint32_t d = tga.AppendDeveloperDirectory({});
@@ -189,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Placements, TgaDirectoryPlacementTest,
 
 TEST(TgaDeveloperAreaTest, DirectoryAfterAreaIsAcceptedWhenThereIsNoArea) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendExtensionArea({});  // present in the file, but the footer does not point at it
   const std::uint32_t d = tga.AppendDeveloperDirectory({});
   tga.AppendFooter(0, d);
@@ -198,7 +190,7 @@ TEST(TgaDeveloperAreaTest, DirectoryAfterAreaIsAcceptedWhenThereIsNoArea) {
 
 TEST(TgaDeveloperAreaTest, EntryReachingPastTheLimitIsCode6AfterTheEarlierEntries) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   Bytes directory;
   PutTgaDeveloperDirectory(directory, {{1, 18, 2}, {2, 18, 2}}, 3);  // claims a third entry
   directory.resize(directory.size() + 9);  // nine bytes where the third entry needs ten
@@ -222,7 +214,7 @@ TEST(TgaDeveloperAreaTest, EntryReachingPastTheLimitIsCode6AfterTheEarlierEntrie
 
 TEST(TgaDeveloperAreaTest, EntryEndingExactlyAtTheLimitIsAccepted) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 18, 2}});
   const std::uint32_t footer = tga.AppendFooter(0, d);
   ASSERT_EQ(footer, d + 12);
@@ -242,7 +234,7 @@ class TgaFieldEndTest : public ::testing::TestWithParam<FieldEndRow> {};
 TEST_P(TgaFieldEndTest, FieldMayEndAtTheLimitButNotPastIt) {
   const FieldEndRow& row = GetParam();
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 20, 4}, {2, 0, 0}});
   const std::uint32_t limitAt = tga.Size();
   const std::uint32_t area = row.withExtensionArea ? tga.AppendExtensionArea({}) : 0;
@@ -284,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(FieldEnds, TgaFieldEndTest,
 
 TEST(TgaDeveloperAreaTest, FieldPassing4GiBIsCode15) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 0xFFFFFFF0u, 0x20}});
   tga.AppendFooter(0, d);
   const AnalysisRun run = AnalyzeBytes(dir, "wrap.tga", tga.bytes());
@@ -294,7 +286,7 @@ TEST(TgaDeveloperAreaTest, FieldPassing4GiBIsCode15) {
 
 TEST(TgaDeveloperAreaTest, LevelAboveTwelveFailsAndTwelvePutsEntriesAtThirteen) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 18, 2}});
   tga.AppendFooter(0, d);
   const std::string path = dir.Write("lvl.tga", tga.bytes());
@@ -317,7 +309,7 @@ TEST(TgaDeveloperAreaTest, LevelAboveTwelveFailsAndTwelvePutsEntriesAtThirteen) 
 
 TEST(TgaDeveloperAreaTest, DirectoryStepWithoutDirectoryWritesNothing) {
   TempDir dir;
-  StepHarness harness(dir.Write("none.tga", SmallImage().bytes()));
+  StepHarness harness(dir.Write("none.tga", SmallGreyImage().bytes()));
   TgaFooterInfo info{};
   EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, &info), 1);
   EXPECT_TRUE(harness.Items().empty());
@@ -333,7 +325,7 @@ TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsCode15) {
   for (std::size_t length = 0; length < directory.size(); ++length) {
     SCOPED_TRACE(length);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     const std::uint32_t d = tga.Append(Bytes(directory.begin(), directory.begin() + length));
     StepHarness harness(dir.Write("cut.tga", tga.bytes()));
     TgaFooterInfo info{};
@@ -347,7 +339,7 @@ TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsCode15) {
 
 TEST(TgaDeveloperAreaTest, ReadErrorAndFailedSeekCarryTheirCodes) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 18, 2}, {2, 18, 2}});
   tga.AppendFooter(0, d);
   const std::string path = dir.Write("faults.tga", tga.bytes());
@@ -373,7 +365,7 @@ TEST(TgaDeveloperAreaTest, ReadErrorAndFailedSeekCarryTheirCodes) {
 // either cannot be had the step fails with code 2 and gives back all it took.
 TEST(TgaDeveloperAreaTest, NoMemoryForTheEntryListIsCode2AndLeaksNothing) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   std::vector<TgaDeveloperEntryFields> entries(12, {1, 18, 2});
   const std::uint32_t d = tga.AppendDeveloperDirectory(entries);
   tga.AppendFooter(0, d);
@@ -401,7 +393,7 @@ TEST(TgaDeveloperAreaTest, NoMemoryForTheEntryListIsCode2AndLeaksNothing) {
 
 TEST(TgaDeveloperAreaTest, StreamOutOfMemoryFailsWithTheStreamsCode) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 18, 2}});
   tga.AppendFooter(0, d);
   StepHarness harness(dir.Write("stream.tga", tga.bytes()));
@@ -420,7 +412,7 @@ TEST(TgaDeveloperAreaTest, StreamOutOfMemoryFailsWithTheStreamsCode) {
 
 TEST(TgaDeveloperAreaTest, LargestDirectoryIsListedWhole) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   std::vector<TgaDeveloperEntryFields> entries(65535);
   for (std::uint32_t i = 0; i < entries.size(); ++i) {
     entries[i] = {static_cast<std::uint16_t>(i), i % 20, 1};

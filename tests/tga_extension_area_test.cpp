@@ -22,15 +22,7 @@ namespace {
 constexpr int FIELD = 14;
 constexpr std::uint32_t AREA = TGA_EXTENSION_AREA_BYTES;
 
-// A 2 x 1 grey image: 18 header bytes and 2 bytes of image data, ending at offset 20.
-constexpr std::uint32_t IMAGE_END = 20;
-TgaBuilder SmallImage() {
-  TgaHeaderFields header = TrueColorHeader(2, 1, 8);
-  header.imageType = 3;
-  TgaBuilder tga(header);
-  tga.Append({0x10, 0x20});
-  return tga;
-}
+constexpr std::uint32_t IMAGE_END = SMALL_IMAGE_END;
 
 TgaExtensionFields DistinctArea() {
   TgaExtensionFields area;
@@ -76,7 +68,7 @@ Bytes TextBytes(const std::string& text) {
 
 TEST(TgaExtensionAreaTest, EveryFieldIsAnItemAtItsOffset) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t e = tga.AppendExtensionArea(DistinctArea());
   tga.AppendFooter(e, 0);
   const AnalysisRun run = AnalyzeBytes(dir, "ext.tga", tga.bytes());
@@ -139,7 +131,7 @@ TEST(TgaExtensionAreaTest, ExtensionSizeIsShownAsReadAndChangesNothing) {
   for (std::uint16_t size : {0, 494, 1000, 0xFFFF}) {
     SCOPED_TRACE(size);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     TgaExtensionFields fields;
     fields.extensionSize = size;
     const std::uint32_t e = tga.AppendExtensionArea(fields);
@@ -164,7 +156,7 @@ TEST(TgaExtensionAreaTest, SoftwareVersionTexts) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     TgaExtensionFields fields;
     fields.softwareVersionNumber = row.number;
     fields.softwareVersionLetter = row.letter;
@@ -196,7 +188,7 @@ TEST(TgaExtensionAreaTest, DateAndJobTimeTexts) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.date);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     TgaExtensionFields fields;
     fields.dateTimeStamp = row.stamp;
     fields.jobTime = row.jobTime;
@@ -211,7 +203,7 @@ TEST(TgaExtensionAreaTest, DateAndJobTimeTexts) {
 
 TEST(TgaExtensionAreaTest, EmptyTextFieldsShowTheirNuls) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t e = tga.AppendExtensionArea({});
   tga.AppendFooter(e, 0);
   const AnalysisRun run = AnalyzeBytes(dir, "empty.tga", tga.bytes());
@@ -235,7 +227,7 @@ TEST(TgaExtensionAreaTest, AreaMustEndByTheFooter) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     const std::uint32_t e = tga.AppendExtensionArea({});
     const std::uint32_t stated =
         row.shift == 0xFFFFFF10LL ? 0xFFFFFF10u : static_cast<std::uint32_t>(e + row.shift);
@@ -280,7 +272,7 @@ class TgaExtensionTablesTest : public ::testing::TestWithParam<TableRow> {};
 TEST_P(TgaExtensionTablesTest, TablesAndTrailingBytes) {
   const TableRow& row = GetParam();
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t e = IMAGE_END;
   const std::uint32_t areaEnd = e + AREA;
   TgaExtensionFields fields;
@@ -353,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TgaExtensionAreaTest, TableBeforeTheAreaIsAcceptedAndOverlapsIt) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendFill(10);
   TgaExtensionFields fields;
   fields.scanLineOffset = IMAGE_END;  // before the area, runs to the footer
@@ -370,7 +362,7 @@ TEST(TgaExtensionAreaTest, TableBeforeTheAreaIsAcceptedAndOverlapsIt) {
 
 TEST(TgaExtensionAreaTest, LevelAboveThirteenFails) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t e = tga.AppendExtensionArea({});
   tga.AppendFooter(e, 0);
   const std::string path = dir.Write("lvl.tga", tga.bytes());
@@ -391,7 +383,7 @@ TEST(TgaExtensionAreaTest, LevelAboveThirteenFails) {
 
 TEST(TgaExtensionAreaTest, StepWithoutAreaOrArgumentsWritesNothing) {
   TempDir dir;
-  StepHarness harness(dir.Write("none.tga", SmallImage().bytes()));
+  StepHarness harness(dir.Write("none.tga", SmallGreyImage().bytes()));
   TgaFooterInfo info{};
   EXPECT_EQ(harness.context().ReadExtensionArea(&harness.file(), 1, &info), 1);
   EXPECT_EQ(harness.context().ReadExtensionArea(nullptr, 1, &info), 0);
@@ -410,7 +402,7 @@ TEST(TgaExtensionAreaTest, FileEndingInsideAFieldIsCode16) {
   for (std::size_t length : {1u, 30u, 370u, 422u, 468u, 469u, 470u, 475u, 484u, 494u}) {
     SCOPED_TRACE(length);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     const std::uint32_t e = tga.Append(Bytes(area.begin(), area.begin() + length));
     StepHarness harness(dir.Write("cut.tga", tga.bytes()));
     TgaFooterInfo info{};
@@ -425,7 +417,7 @@ TEST(TgaExtensionAreaTest, ReadErrorInsideTheAreaIsCode3) {
   for (std::uint32_t at : {0u, 2u, 200u, 368u, 421u, 467u, 471u, 480u, 490u, 494u}) {
     SCOPED_TRACE(at);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     const std::uint32_t e = tga.AppendExtensionArea(DistinctArea());
     tga.AppendFooter(e, 0);
     StepHarness harness(dir.Write("err.tga", tga.bytes()));
@@ -443,7 +435,7 @@ TEST(TgaExtensionAreaTest, ReadErrorInsideTheAreaIsCode3) {
 // 11 past it, 12 past the trailing bytes.
 TEST(TgaExtensionAreaTest, EveryFailedSeekIsCode5) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   TgaExtensionFields fields;
   const std::uint32_t e = IMAGE_END;
   fields.scanLineOffset = e + AREA;
@@ -525,7 +517,7 @@ TEST(TgaExtensionAreaTest, TablesMoreThan2GiBApartAreMeasured) {
   const auto footer = static_cast<std::uint32_t>(fileSize - TGA_FOOTER_BYTES);
   const std::uint32_t e = footer - AREA;
   const std::uint32_t stamp = 0xA0000000u;  // 2.5 GiB
-  WriteAt(path, 0, SmallImage().bytes());
+  WriteAt(path, 0, SmallGreyImage().bytes());
   TgaExtensionFields fields;
   fields.scanLineOffset = IMAGE_END;
   fields.postageStampOffset = stamp;

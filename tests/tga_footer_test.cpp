@@ -17,15 +17,7 @@ namespace {
 
 constexpr int FIELD = 14;
 
-// A 2 x 1 grey image: 18 header bytes and 2 bytes of image data, ending at offset 20.
-constexpr std::uint32_t IMAGE_END = 20;
-TgaBuilder SmallImage() {
-  TgaHeaderFields header = TrueColorHeader(2, 1, 8);
-  header.imageType = 3;
-  TgaBuilder tga(header);
-  tga.Append({0x10, 0x20});
-  return tga;
-}
+constexpr std::uint32_t IMAGE_END = SMALL_IMAGE_END;
 
 // The footer step run on its own, from the end of the image data.
 struct FooterStep {
@@ -41,7 +33,7 @@ struct FooterStep {
 
 TEST(TgaFooterTest, FooterRightAfterTheImageDataGivesFourItems) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t footerAt = tga.AppendFooter(0, 0);
   ASSERT_EQ(footerAt, IMAGE_END);
   FooterStep step(dir.Write("f.tga", tga.bytes()));
@@ -71,7 +63,7 @@ TEST(TgaFooterTest, FooterRightAfterTheImageDataGivesFourItems) {
 
 TEST(TgaFooterTest, FooterOffsetsAreShownAsStored) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendFill(600);
   const std::uint32_t area = tga.AppendExtensionArea({});
   const std::uint32_t footerAt = tga.AppendFooter(area, 0);
@@ -95,7 +87,7 @@ class TgaSignatureTest : public ::testing::TestWithParam<SignatureRow> {};
 TEST_P(TgaSignatureTest, OnlyTheFirstElevenBytesDecide) {
   const SignatureRow& row = GetParam();
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendFooter(0x11223344, 0x55667788, row.signature);  // offsets that would fail if used
   const AnalysisRun run = AnalyzeBytes(dir, "sig.tga", tga.bytes());
   ASSERT_EQ(run.result, row.recognised ? 0 : 1);
@@ -123,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TgaFooterTest, LastBytesThatAreNoFooterLeaveEverythingAsItWas) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendFooter(0x100, 0x200, "TRUEVISION.XFILE.");
   FooterStep step(dir.Write("nofooter.tga", tga.bytes()));
   ASSERT_EQ(step.Run(), 1);
@@ -134,7 +126,7 @@ TEST(TgaFooterTest, LastBytesThatAreNoFooterLeaveEverythingAsItWas) {
 
 TEST(TgaFooterTest, FewerThan26BytesAfterTheImageAreNotRead) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendFill(25, 'T');
   const std::string path = dir.Write("25.tga", tga.bytes());
   {
@@ -153,14 +145,14 @@ TEST(TgaFooterTest, FewerThan26BytesAfterTheImageAreNotRead) {
 
 TEST(TgaFooterTest, TwentyByteFileHasNoFooterAndNoError) {
   TempDir dir;
-  const AnalysisRun run = AnalyzeBytes(dir, "20.tga", SmallImage().bytes());
+  const AnalysisRun run = AnalyzeBytes(dir, "20.tga", SmallGreyImage().bytes());
   ASSERT_EQ(run.result, 1);
   EXPECT_EQ(run.items.back().name, "Image Data(RAW data)");
 }
 
 TEST(TgaFooterTest, FooterWithoutAreasCallsNeitherAreaStep) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendFill(40);
   tga.AppendFooter(0, 0);
   const AnalysisRun run = AnalyzeBytes(dir, "plain2.tga", tga.bytes());
@@ -175,7 +167,7 @@ TEST(TgaFooterTest, FooterWithoutAreasCallsNeitherAreaStep) {
 
 TEST(TgaFooterTest, LevelAboveThirteenFailsBeforeReading) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   tga.AppendFooter(0, 0);
   const std::string path = dir.Write("lvl.tga", tga.bytes());
   {
@@ -192,7 +184,7 @@ TEST(TgaFooterTest, LevelAboveThirteenFailsBeforeReading) {
 
 TEST(TgaFooterTest, FooterStepRefusesMissingArguments) {
   TempDir dir;
-  FooterStep step(dir.Write("args.tga", SmallImage().bytes()));
+  FooterStep step(dir.Write("args.tga", SmallGreyImage().bytes()));
   EXPECT_EQ(step.harness.context().ReadTgaFooter(nullptr, 1, &step.info), 0);
   EXPECT_EQ(step.harness.context().ReadTgaFooter(&step.harness.file(), 1, nullptr), 0);
   EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
@@ -207,7 +199,7 @@ TEST(TgaFooterTest, FailedSeeksAreCode5) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.failSeekAt);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     tga.AppendFooter(0, 0, row.signature);
     FooterStep step(dir.Write("seek.tga", tga.bytes()));
     platform::GetFileFaults().failSeekAt = row.failSeekAt;
@@ -223,7 +215,7 @@ TEST(TgaFooterTest, FileEndingInsideAFooterFieldIsCode13) {
   for (std::uint32_t surplus : {2u, 10u, 20u, 24u, 26u, 40u}) {
     SCOPED_TRACE(surplus);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     tga.AppendFooter(0, 0);
     FooterStep step(dir.Write("cut.tga", tga.bytes()));
     step.harness.context().fileSize += surplus;
@@ -237,7 +229,7 @@ TEST(TgaFooterTest, ReadErrorInTheFooterIsCode3) {
   for (std::uint32_t at : {0u, 4u, 8u, 25u}) {
     SCOPED_TRACE(at);
     TempDir dir;
-    TgaBuilder tga = SmallImage();
+    TgaBuilder tga = SmallGreyImage();
     const std::uint32_t footerAt = tga.AppendFooter(0, 0);
     FooterStep step(dir.Write("err.tga", tga.bytes()));
     platform::GetFileFaults().failReadAt = footerAt + at;
@@ -248,7 +240,7 @@ TEST(TgaFooterTest, ReadErrorInTheFooterIsCode3) {
 
 TEST(TgaFooterTest, AreaItemsComeBeforeTheFooterInFileOrder) {
   TempDir dir;
-  TgaBuilder tga = SmallImage();
+  TgaBuilder tga = SmallGreyImage();
   const std::uint32_t field = tga.AppendFill(8, 0xAB);
   const std::uint32_t directory = tga.AppendDeveloperDirectory({{7, field, 8}});
   const std::uint32_t area = tga.AppendExtensionArea({});

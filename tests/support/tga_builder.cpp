@@ -123,6 +123,14 @@ std::uint32_t TgaBuilder::AppendFooter(std::uint32_t extensionAreaOffset,
   return at;
 }
 
+TgaBuilder SmallGreyImage() {
+  TgaHeaderFields header = TrueColorHeader(2, 1, 8);
+  header.imageType = 3;
+  TgaBuilder tga(header);
+  tga.Append({0x10, 0x20});
+  return tga;
+}
+
 TgaHeaderFields TrueColorHeader(std::uint16_t width, std::uint16_t height,
                                 std::uint8_t pixelDepth) {
   TgaHeaderFields header;

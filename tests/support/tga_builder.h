@@ -117,6 +117,11 @@ TgaHeaderFields TrueColorHeader(std::uint16_t width, std::uint16_t height,
 TgaHeaderFields RleTrueColorHeader(std::uint16_t width, std::uint16_t height,
                                    std::uint8_t pixelDepth = 24);
 
+// A 2 x 1 grey image: 18 header bytes and 2 bytes of image data, ending at SMALL_IMAGE_END; the
+// start of the footer, developer and extension area tests.
+inline constexpr std::uint32_t SMALL_IMAGE_END = 20;
+TgaBuilder SmallGreyImage();
+
 // The bytes of uncompressed image data the header announces (rows rounded up to whole bytes,
 // 15-bit pixels in two bytes), filled with a pattern.
 Bytes UncompressedPixels(const TgaHeaderFields& header);
