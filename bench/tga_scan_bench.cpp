@@ -16,6 +16,7 @@
 #include <string>
 
 #include "analysis/analyzer_context.h"
+#include "bench_files.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
 #include "platform/platform.h"
@@ -170,18 +171,9 @@ class BenchFiles {
     return path;
   }
 
-  // A small image, a developer field, a directory of entries all pointing at it, and a footer.
   std::string MakeDeveloperDirectory(std::uint32_t entries) const {
-    TgaHeaderFields header = zda::test::TrueColorHeader(2, 1, 8);
-    header.imageType = 3;
-    TgaBuilder tga(header);
-    tga.Append({1, 2});
-    const std::uint32_t field = tga.AppendFill(16, 0xAB);
-    const std::vector<zda::test::TgaDeveloperEntryFields> list(entries, {7, field, 16});
-    const std::uint32_t directory = tga.AppendDeveloperDirectory(list);
-    tga.AppendFooter(0, directory);
     const std::string path = Path("developer_" + std::to_string(entries) + ".tga");
-    Write(path, tga.bytes());
+    Write(path, zda::bench::DeveloperDirectoryTga(entries));
     return path;
   }
 

@@ -52,22 +52,29 @@ struct Record {
   std::span<const std::uint8_t> payload;
 };
 
-// Builds the tree while the records are read. Only the last child of each open item is ever on
-// the stack, and children are appended only to the top, so the pointers stay valid.
-class TreeBuilder {
+// Gathers the records of one item at a time and hands the item over when the next item starts,
+// the block ends or a record does not fit. Only the levels of the open items are kept, to give
+// each item its depth; the one item in progress is reused, so walking a block allocates little.
+class ItemWalker {
  public:
-  explicit TreeBuilder(DecodedBlock& out) : out_(out) {}
+  explicit ItemWalker(const ItemVisitor& visit) : visit_(visit) {}
 
   std::optional<std::string> Name(const Record& record) {
     const int level = record.type & 0x0F;
     if (seenFirst_ && level == 0) return "a second name at level 0 (only the file name has it)";
     if (auto problem = CloseCurrent()) return problem;
-    Item item;
+    currentDepth_ = DepthOf(level);
+    openLevels_.push_back(level);
+    Item& item = current_;
     item.level = level;
     item.name.assign(record.payload.begin(), record.payload.end());
+    item.offset.reset();
+    item.wideOffset = false;
+    item.size.reset();
+    item.value.reset();
+    item.texts.clear();
     item.blockOffset = record.at;
-    current_ = &Attach(std::move(item));
-    open_.push_back(current_);
+    hasCurrent_ = true;
     seenFirst_ = true;
     return std::nullopt;
   }
@@ -78,66 +85,76 @@ class TreeBuilder {
     mark.levelMark = true;
     mark.level = record.type & 0x0F;
     mark.blockOffset = record.at;
-    Attach(std::move(mark));
+    visit_(mark, DepthOf(mark.level));
     return std::nullopt;
   }
 
   std::optional<std::string> Offset(const Record& record, bool wide) {
-    Item* item = current_;
-    if (item->offset || item->size || item->value || !item->texts.empty()) {
-      return "an offset record out of place in item \"" + item->name + "\"";
+    Item& item = current_;
+    if (item.offset || item.size || item.value || !item.texts.empty()) {
+      return "an offset record out of place in item \"" + item.name + "\"";
     }
-    item->offset = LittleEndian(record.payload);
-    item->wideOffset = wide;
+    item.offset = LittleEndian(record.payload);
+    item.wideOffset = wide;
     return std::nullopt;
   }
 
   std::optional<std::string> Size(const Record& record) {
-    Item* item = current_;
-    if (!item->offset || item->size || item->value || !item->texts.empty()) {
-      return "a size record out of place in item \"" + item->name + "\"";
+    Item& item = current_;
+    if (!item.offset || item.size || item.value || !item.texts.empty()) {
+      return "a size record out of place in item \"" + item.name + "\"";
     }
-    item->size = static_cast<std::uint32_t>(LittleEndian(record.payload));
+    item.size = static_cast<std::uint32_t>(LittleEndian(record.payload));
     return std::nullopt;
   }
 
   std::optional<std::string> Value(const Record& record, int kind) {
-    Item* item = current_;
-    if (!item->size || item->value || !item->texts.empty()) {
-      return "a value record out of place in item \"" + item->name + "\"";
+    Item& item = current_;
+    if (!item.size || item.value || !item.texts.empty()) {
+      return "a value record out of place in item \"" + item.name + "\"";
     }
-    item->value = ItemValue{kind, std::string(record.payload.begin(), record.payload.end())};
+    item.value = ItemValue{kind, std::string(record.payload.begin(), record.payload.end())};
     return std::nullopt;
   }
 
   void Text(const Record& record, TextKind kind) {
-    current_->texts.push_back({kind, std::string(record.payload.begin(), record.payload.end())});
+    current_.texts.push_back({kind, std::string(record.payload.begin(), record.payload.end())});
   }
 
-  bool HasCurrent() const { return current_ != nullptr; }
+  bool HasCurrent() const { return hasCurrent_; }
   bool SeenFirst() const { return seenFirst_; }
 
-  // An item is a name alone (a title), or a name with both an offset and a size.
+  // An item is a name alone (a title), or a name with both an offset and a size. The item is
+  // handed over even when it is not whole: a view shows what was read before the problem.
   std::optional<std::string> CloseCurrent() {
-    Item* item = current_;
-    current_ = nullptr;
-    if (item != nullptr && item->offset && !item->size) {
-      return "item \"" + item->name + "\" has an offset but no size";
+    if (!hasCurrent_) return std::nullopt;
+    hasCurrent_ = false;
+    visit_(current_, currentDepth_);
+    if (current_.offset && !current_.size) {
+      return "item \"" + current_.name + "\" has an offset but no size";
     }
     return std::nullopt;
   }
 
- private:
-  Item& Attach(Item item) {
-    while (!open_.empty() && open_.back()->level >= item.level) open_.pop_back();
-    std::vector<Item>& siblings = open_.empty() ? out_.items : open_.back()->children;
-    siblings.push_back(std::move(item));
-    return siblings.back();
+  // Hands over the item in progress as it stands, when a record that does not fit ends the walk.
+  void Abandon() {
+    if (!hasCurrent_) return;
+    hasCurrent_ = false;
+    visit_(current_, currentDepth_);
   }
 
-  DecodedBlock& out_;
-  std::vector<Item*> open_;
-  Item* current_ = nullptr;
+ private:
+  // An item nests in the nearest open item whose level is lower.
+  int DepthOf(int level) {
+    while (!openLevels_.empty() && openLevels_.back() >= level) openLevels_.pop_back();
+    return static_cast<int>(openLevels_.size());
+  }
+
+  const ItemVisitor& visit_;
+  std::vector<int> openLevels_;  // at most 16: levels have 4 bits
+  Item current_;
+  int currentDepth_ = 0;
+  bool hasCurrent_ = false;
   bool seenFirst_ = false;
 };
 
@@ -168,7 +185,7 @@ bool KnownType(std::uint8_t type) {
 }
 
 // Checks one record against the shapes and adds it to the tree; the problem when it does not fit.
-std::optional<std::string> Apply(TreeBuilder& tree, const Record& record) {
+std::optional<std::string> Apply(ItemWalker& tree, const Record& record) {
   const std::uint8_t type = record.type;
   if (!KnownType(type)) return "unknown record type " + Hex(type);
   if (const auto fixed = FixedLength(type); fixed && record.payload.size() != *fixed) {
@@ -199,38 +216,54 @@ std::optional<std::string> Apply(TreeBuilder& tree, const Record& record) {
 
 }  // namespace
 
-DecodedBlock DecodeBlock(std::span<const std::uint8_t> block) {
-  DecodedBlock out;
-  TreeBuilder tree(out);
-  if (block.empty()) {
-    out.error = DecodeError{0, "the block is empty (the file-name item is always there)"};
-    return out;
-  }
+std::optional<DecodeError> WalkBlock(std::span<const std::uint8_t> block,
+                                     const ItemVisitor& visit) {
+  if (block.empty())
+    return DecodeError{0, "the block is empty (the file-name item is always there)"};
+  ItemWalker walker(visit);
   std::size_t at = 0;
   while (at < block.size()) {
     const std::size_t left = block.size() - at;
     if (left < 2) {
-      out.error = DecodeError{at, "the block ends inside a tag word"};
-      return out;
+      walker.Abandon();
+      return DecodeError{at, "the block ends inside a tag word"};
     }
     const std::size_t length = block[at];
     Record record{at, block[at + 1], {}};
     if (length > left - 2) {
-      out.error = DecodeError{at, "a " + RecordName(record.type) + " record of " +
-                                      std::to_string(length) + " bytes runs past the end (" +
-                                      std::to_string(left - 2) + " bytes left)"};
-      return out;
+      walker.Abandon();
+      return DecodeError{at, "a " + RecordName(record.type) + " record of " +
+                                 std::to_string(length) + " bytes runs past the end (" +
+                                 std::to_string(left - 2) + " bytes left)"};
     }
     record.payload = block.subspan(at + 2, length);
-    if (auto problem = Apply(tree, record)) {
-      out.error = DecodeError{at, std::move(*problem)};
-      return out;
+    if (auto problem = Apply(walker, record)) {
+      walker.Abandon();
+      return DecodeError{at, std::move(*problem)};
     }
     at += 2 + length;
   }
-  if (auto problem = tree.CloseCurrent())
-    out.error = DecodeError{block.size(), std::move(*problem)};
+  if (auto problem = walker.CloseCurrent()) return DecodeError{block.size(), std::move(*problem)};
+  return std::nullopt;
+}
+
+DecodedBlock DecodeBlock(std::span<const std::uint8_t> block) {
+  DecodedBlock out;
+  // path[d] is the last item at depth d. Only the last child of each open item is on it, and
+  // children are appended only below its end, so the pointers stay valid.
+  std::vector<Item*> path;
+  out.error = WalkBlock(block, [&](const Item& item, int depth) {
+    path.resize(static_cast<std::size_t>(depth));
+    std::vector<Item>& siblings = depth == 0 ? out.items : path.back()->children;
+    siblings.push_back(item);
+    if (!item.levelMark) path.push_back(&siblings.back());
+  });
   return out;
+}
+
+std::string_view NameInBlock(std::span<const std::uint8_t> block, const Item& item) {
+  const std::uint8_t* name = block.data() + item.blockOffset + 2;
+  return {reinterpret_cast<const char*>(name), block[item.blockOffset]};
 }
 
 std::optional<std::uint64_t> ValueNumber(const ItemValue& value) {
@@ -246,8 +279,7 @@ std::optional<std::uint64_t> ValueNumber(const ItemValue& value) {
 
 namespace {
 
-void VisitAt(const std::vector<Item>& items, int depth,
-             const std::function<void(const Item& item, int depth)>& visit) {
+void VisitAt(const std::vector<Item>& items, int depth, const ItemVisitor& visit) {
   for (const Item& item : items) {
     visit(item, depth);
     VisitAt(item.children, depth + 1, visit);  // at most 16 deep: levels have 4 bits
@@ -256,8 +288,7 @@ void VisitAt(const std::vector<Item>& items, int depth,
 
 }  // namespace
 
-void VisitItems(const std::vector<Item>& items,
-                const std::function<void(const Item& item, int depth)>& visit) {
+void VisitItems(const std::vector<Item>& items, const ItemVisitor& visit) {
   VisitAt(items, 0, visit);
 }
 

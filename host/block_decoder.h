@@ -2,7 +2,9 @@
 // of records (tag word: payload length in the low byte, type in the high byte, least significant
 // byte first); the decoder checks every record against the end of the block and against the
 // shapes the plug-in writes, and stops at the first record that does not fit, keeping what it
-// read before it.
+// read before it. WalkBlock hands the items over one by one as they are read, so that a view
+// of a block with many thousands of items never holds more than one of them; DecodeBlock builds
+// the whole tree.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zda::dump {
@@ -55,14 +58,25 @@ struct DecodedBlock {
   std::optional<DecodeError> error;
 };
 
+// Called with each item once its last record is read, parents before their children, with its
+// depth in the tree (0 at the top). The item has no children; it lives until the call returns.
+using ItemVisitor = std::function<void(const Item& item, int depth)>;
+
+// Hands every item of the block to visit in block order and returns the first record that does
+// not fit, if any. The item that record belongs to is handed over before the walk stops.
+[[nodiscard]] std::optional<DecodeError> WalkBlock(std::span<const std::uint8_t> block,
+                                                   const ItemVisitor& visit);
+
 DecodedBlock DecodeBlock(std::span<const std::uint8_t> block);
+
+// The name of an item that WalkBlock handed over, as it lies in the block.
+std::string_view NameInBlock(std::span<const std::uint8_t> block, const Item& item);
 
 // The value as an unsigned number, for the integer kinds (0 and 3) held in 1, 2, 4 or 8 bytes,
 // least significant byte first; nullopt for every other value.
 std::optional<std::uint64_t> ValueNumber(const ItemValue& value);
 
 // Every item of the tree, parents before their children, with its depth (0 at the top).
-void VisitItems(const std::vector<Item>& items,
-                const std::function<void(const Item& item, int depth)>& visit);
+void VisitItems(const std::vector<Item>& items, const ItemVisitor& visit);
 
 }  // namespace zda::dump

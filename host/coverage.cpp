@@ -7,31 +7,13 @@ namespace zda::dump {
 
 namespace {
 
-struct Claim {
-  const Item* item;
-  std::uint64_t begin;
-  std::uint64_t end;  // one past the last byte; saturated at the top of the 64-bit range
-};
+using Claim = CoverageBuilder::Claim;
 
 struct Event {
   std::uint64_t position;
+  std::uint32_t claim;  // a block holds far fewer claims: each takes a dozen bytes or more
   bool starts;
-  std::size_t claim;
 };
-
-std::vector<Claim> CollectClaims(const std::vector<Item>& items) {
-  std::vector<Claim> claims;
-  VisitItems(items, [&](const Item& item, int) {
-    if (item.levelMark || item.level != LEVEL_FIELD || !item.offset || !item.size) return;
-    if (*item.size == 0) return;
-    const std::uint64_t begin = *item.offset;
-    const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - begin;
-    const std::uint64_t end =
-        *item.size <= room ? begin + *item.size : std::numeric_limits<std::uint64_t>::max();
-    claims.push_back({&item, begin, end});
-  });
-  return claims;
-}
 
 // Appends [begin, end) to ranges, merging it with the last range when they touch.
 void AddRange(std::vector<ByteRange>& ranges, std::uint64_t begin, std::uint64_t end) {
@@ -58,8 +40,9 @@ class Sweep {
     std::vector<Event> events;
     events.reserve(claims_.size() * 2);
     for (std::size_t i = 0; i < claims_.size(); ++i) {
-      events.push_back({claims_[i].begin, true, i});
-      events.push_back({claims_[i].end, false, i});
+      const auto claim = static_cast<std::uint32_t>(i);
+      events.push_back({claims_[i].begin, claim, true});
+      events.push_back({claims_[i].end, claim, false});
     }
     // Claims are half-open: at one position the ends come before the starts.
     std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
@@ -126,8 +109,9 @@ class Sweep {
     const std::size_t current = out_.overlapping.size() - 1;
     if (overlapOf_[claim] == current) return;
     overlapOf_[claim] = current;
-    const Item& item = *claims_[claim].item;
-    out_.overlapping.back().claimants.push_back({item.name, *item.offset, *item.size});
+    const Claim& claimed = claims_[claim];
+    out_.overlapping.back().claimants.push_back(
+        {std::string(claimed.name), claimed.begin, claimed.size});
   }
 
   const std::vector<Claim>& claims_;
@@ -141,9 +125,24 @@ class Sweep {
 
 }  // namespace
 
+void CoverageBuilder::Add(const Item& item, std::string_view name) {
+  if (item.levelMark || item.level != LEVEL_FIELD || !item.offset || !item.size) return;
+  if (*item.size == 0) return;
+  const std::uint64_t begin = *item.offset;
+  const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - begin;
+  const std::uint64_t end =
+      *item.size <= room ? begin + *item.size : std::numeric_limits<std::uint64_t>::max();
+  claims_.push_back({begin, end, *item.size, name});
+}
+
+Coverage CoverageBuilder::Compute(std::uint64_t fileSize) const {
+  return Sweep(claims_, fileSize).Run();
+}
+
 Coverage ComputeCoverage(const std::vector<Item>& items, std::uint64_t fileSize) {
-  const std::vector<Claim> claims = CollectClaims(items);
-  return Sweep(claims, fileSize).Run();
+  CoverageBuilder claims;
+  VisitItems(items, [&](const Item& item, int) { claims.Add(item, item.name); });
+  return claims.Compute(fileSize);
 }
 
 }  // namespace zda::dump

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "block_decoder.h"
@@ -34,8 +35,26 @@ struct Coverage {
   std::vector<ByteRange> beyondEnd;  // bytes past the end of the file that items claim
 };
 
-// Items without an offset or size, and of size 0, claim nothing. Adjacent ranges of the same
-// kind are merged.
+// Gathers the claims of the level-14 items as the items go by, keeping only each claim's place
+// and a view of its name, then sweeps them. Items without an offset or size, and of size 0, claim
+// nothing. Adjacent ranges of the same kind are merged.
+class CoverageBuilder {
+ public:
+  // name is the item's name as in the block; the text it views must outlive the builder.
+  void Add(const Item& item, std::string_view name);
+  Coverage Compute(std::uint64_t fileSize) const;
+
+  struct Claim {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;  // one past the last byte; saturated at the top of the 64-bit range
+    std::uint32_t size = 0;
+    std::string_view name;
+  };
+
+ private:
+  std::vector<Claim> claims_;
+};
+
 Coverage ComputeCoverage(const std::vector<Item>& items, std::uint64_t fileSize);
 
 }  // namespace zda::dump

@@ -7,26 +7,27 @@
 namespace zda::dump {
 
 bool FileResult::Succeeded() const {
-  return analysis.success && analysis.blockProblem.empty() && !decoded.error;
+  return analysis.success && analysis.blockProblem.empty() && !decodeError;
 }
 
 std::string FileResult::FailureMessage() const {
   if (!analysis.success) return Cp932ToUtf8Lossy(analysis.message);
   if (!analysis.blockProblem.empty()) return analysis.blockProblem;
-  if (decoded.error) {
+  if (decodeError) {
     // The problem may quote an item name, which is code page 932 like every text of the block.
-    return "malformed analysed-data block at byte " + std::to_string(decoded.error->blockOffset) +
-           ": " + Cp932ToUtf8Lossy(decoded.error->message);
+    return "malformed analysed-data block at byte " + std::to_string(decodeError->blockOffset) +
+           ": " + Cp932ToUtf8Lossy(decodeError->message);
   }
   return {};
 }
 
 void DecodeAnalysis(FileResult& result) {
   if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
-  result.decoded = DecodeBlock(result.analysis.block);
-  if (!result.decoded.error && result.fileSize) {
-    result.coverage = ComputeCoverage(result.decoded.items, *result.fileSize);
-  }
+  const std::span<const std::uint8_t> block = result.analysis.block;
+  CoverageBuilder claims;
+  result.decodeError =
+      WalkBlock(block, [&](const Item& item, int) { claims.Add(item, NameInBlock(block, item)); });
+  if (!result.decodeError && result.fileSize) result.coverage = claims.Compute(*result.fileSize);
 }
 
 FileResult Examine(Plugin& plugin, const std::string& path) {

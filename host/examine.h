@@ -1,5 +1,6 @@
-// Everything zda-dump learns about one file: the probe answer, the analysis, the decoded block
-// and the coverage of the file by its fields.
+// Everything zda-dump learns about one file: the probe answer, the analysis, whether its block
+// decodes and the coverage of the file by its fields. The items themselves are not kept: the
+// views walk the block again and write each item as it is read.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ struct FileResult {
   std::string path;  // as given on the command line
   std::uint32_t probe = 0;
   Analysis analysis;
-  std::optional<std::uint64_t> fileSize;  // when the file could be measured
-  DecodedBlock decoded;
+  std::optional<std::uint64_t> fileSize;   // when the file could be measured
+  std::optional<DecodeError> decodeError;  // the first record of the block that does not fit
   std::optional<Coverage> coverage;  // for a block that decoded completely, of a measured file
 
   bool Succeeded() const;
@@ -27,7 +28,7 @@ struct FileResult {
 
 FileResult Examine(Plugin& plugin, const std::string& path);
 
-// Decodes the block of a successful analysis and measures the file's coverage.
+// Checks the block of a successful analysis and measures the file's coverage, in one walk.
 void DecodeAnalysis(FileResult& result);
 
 }  // namespace zda::dump

@@ -1,6 +1,10 @@
 #include "json_view.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform.h"
 #include "text_encoding.h"
@@ -22,79 +26,250 @@ std::string HexBytes(const std::string& bytes) {
   return hex;
 }
 
-Json ValueToJson(const ItemValue& value) {
-  Json json;
-  json["kind"] = value.kind;
-  json["bytes"] = HexBytes(value.bytes);
-  if (const auto number = ValueNumber(value)) json["number"] = *number;
-  if (value.kind == 1) json["text"] = Cp932ToUtf8Lossy(value.bytes);
-  return json;
+// Compact JSON text gathered in a buffer that goes to the stream in large pieces. Texts and
+// numbers go through nlohmann::json's serializer, exactly as dump() writes them; names of
+// members and punctuation are plain ASCII written as they are.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out)
+      : out_(out),
+        serializer_(nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ',
+                    Json::error_handler_t::replace) {}
+  ~JsonWriter() { Flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+
+  void Raw(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= FLUSH_AT) Flush();
+  }
+
+  // "name": with the comma before it unless it opens its object.
+  void Key(std::string_view name, bool first = false) {
+    if (!first) buffer_ += ',';
+    buffer_ += '"';
+    buffer_ += name;
+    buffer_ += "\":";
+  }
+
+  void String(const std::string& text) {
+    text_.get_ref<std::string&>() = text;  // into the capacity of the texts before
+    serializer_.dump(text_, false, false, 0);
+    if (buffer_.size() >= FLUSH_AT) Flush();
+  }
+
+  void Number(std::uint64_t number) {
+    number_ = number;
+    serializer_.dump(number_, false, false, 0);
+  }
+
+  void Bool(bool value) { buffer_ += value ? "true" : "false"; }
+  void Null() { buffer_ += "null"; }
+
+  void Flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t FLUSH_AT = 64 * 1024;
+
+  std::ostream& out_;
+  std::string buffer_;
+  Json text_ = std::string();
+  Json number_ = 0u;
+  nlohmann::detail::serializer<Json> serializer_;
+};
+
+void WriteValue(JsonWriter& json, const ItemValue& value) {
+  json.Key("kind", true);
+  json.Number(static_cast<std::uint64_t>(value.kind));
+  json.Key("bytes");
+  json.String(HexBytes(value.bytes));
+  if (const auto number = ValueNumber(value)) {
+    json.Key("number");
+    json.Number(*number);
+  }
+  if (value.kind == 1) {
+    json.Key("text");
+    json.String(Cp932ToUtf8Lossy(value.bytes));
+  }
+  json.Raw("}");
 }
 
-Json RangeToJson(const ByteRange& range) {
-  return Json{{"offset", range.offset}, {"size", range.size}};
+// The item's members up to its children, which come last and are left open.
+void OpenItem(JsonWriter& json, const Item& item) {
+  json.Key("name", true);
+  // The file name comes from the path the host gave, so it is in the path's encoding.
+  json.String(item.level == 0 ? PathToUtf8(item.name) : Cp932ToUtf8Lossy(item.name));
+  json.Key("level");
+  json.Number(static_cast<std::uint64_t>(item.level));
+  if (item.offset) {
+    json.Key("offset");
+    json.Number(*item.offset);
+  }
+  if (item.size) {
+    json.Key("size");
+    json.Number(*item.size);
+  }
+  if (item.value) {
+    json.Key("value");
+    json.Raw("{");
+    WriteValue(json, *item.value);
+  }
+  json.Key("texts");
+  json.Raw("[");
+  const char* separator = "{";
+  for (const ItemText& text : item.texts) {
+    json.Raw(separator);
+    json.Key("kind", true);
+    json.String(text.kind == TextKind::DESCRIPTION ? "description" : "detail");
+    json.Key("text");
+    json.String(Cp932ToUtf8Lossy(text.bytes));
+    json.Raw("}");
+    separator = ",{";
+  }
+  json.Raw("]");
+  json.Key("children");
+  json.Raw("[");
 }
 
-Json CoverageToJson(const Coverage& coverage) {
-  Json json;
-  json["uncovered"] = Json::array();
-  for (const ByteRange& gap : coverage.uncovered) json["uncovered"].push_back(RangeToJson(gap));
-  json["overlapping"] = Json::array();
-  for (const Overlap& overlap : coverage.overlapping) {
-    Json entry = RangeToJson(overlap.range);
-    entry["items"] = Json::array();
-    for (const Claimant& claimant : overlap.claimants) {
-      entry["items"].push_back(Json{{"name", Cp932ToUtf8Lossy(claimant.name)},
-                                    {"offset", claimant.offset},
-                                    {"size", claimant.size}});
+// Writes the items as they come, each one's children array left open until an item that is not
+// its descendant arrives.
+class ItemsWriter {
+ public:
+  explicit ItemsWriter(JsonWriter& json) : json_(json) { json_.Raw("["); }
+
+  void Add(const Item& item, int depth) {
+    // An item at depth d goes into the array at depth d: the top one, or its parent's children.
+    while (arrays_.size() > static_cast<std::size_t>(depth) + 1) Close();
+    json_.Raw(arrays_.back() ? ",{" : "{");
+    arrays_.back() = true;
+    if (item.levelMark) {
+      json_.Key("levelMark", true);
+      json_.Number(static_cast<std::uint64_t>(item.level));
+      json_.Raw("}");
+      return;
     }
-    json["overlapping"].push_back(std::move(entry));
+    OpenItem(json_, item);
+    arrays_.push_back(false);
   }
-  json["beyondEnd"] = Json::array();
-  for (const ByteRange& beyond : coverage.beyondEnd) {
-    json["beyondEnd"].push_back(RangeToJson(beyond));
+
+  void Finish() {
+    while (arrays_.size() > 1) Close();
+    json_.Raw("]");
   }
-  return json;
+
+ private:
+  void Close() {
+    json_.Raw("]}");
+    arrays_.pop_back();
+  }
+
+  JsonWriter& json_;
+  std::vector<bool> arrays_{false};  // the open arrays, top first: whether each has an element
+};
+
+void WriteRange(JsonWriter& json, const ByteRange& range) {
+  json.Key("offset", true);
+  json.Number(range.offset);
+  json.Key("size");
+  json.Number(range.size);
+}
+
+void WriteRanges(JsonWriter& json, const std::vector<ByteRange>& ranges) {
+  const char* separator = "[{";
+  for (const ByteRange& range : ranges) {
+    json.Raw(separator);
+    WriteRange(json, range);
+    json.Raw("}");
+    separator = ",{";
+  }
+  json.Raw(ranges.empty() ? "[]" : "]");
+}
+
+void WriteCoverage(JsonWriter& json, const Coverage& coverage) {
+  json.Key("uncovered", true);
+  WriteRanges(json, coverage.uncovered);
+  json.Key("overlapping");
+  const char* separator = "[{";
+  for (const Overlap& overlap : coverage.overlapping) {
+    json.Raw(separator);
+    WriteRange(json, overlap.range);
+    json.Key("items");
+    const char* claimantSeparator = "[{";
+    for (const Claimant& claimant : overlap.claimants) {
+      json.Raw(claimantSeparator);
+      json.Key("name", true);
+      json.String(Cp932ToUtf8Lossy(claimant.name));
+      json.Key("offset");
+      json.Number(claimant.offset);
+      json.Key("size");
+      json.Number(claimant.size);
+      json.Raw("}");
+      claimantSeparator = ",{";
+    }
+    json.Raw(overlap.claimants.empty() ? "[]}" : "]}");
+    separator = ",{";
+  }
+  json.Raw(coverage.overlapping.empty() ? "[]" : "]");
+  json.Key("beyondEnd");
+  WriteRanges(json, coverage.beyondEnd);
+  json.Raw("}");
 }
 
 }  // namespace
 
-Json ItemToJson(const Item& item) {
-  if (item.levelMark) return Json{{"levelMark", item.level}};
-  Json json;
-  // The file name comes from the path the host gave, so it is in the path's encoding.
-  json["name"] = item.level == 0 ? PathToUtf8(item.name) : Cp932ToUtf8Lossy(item.name);
-  json["level"] = item.level;
-  if (item.offset) json["offset"] = *item.offset;
-  if (item.size) json["size"] = *item.size;
-  if (item.value) json["value"] = ValueToJson(*item.value);
-  json["texts"] = Json::array();
-  for (const ItemText& text : item.texts) {
-    json["texts"].push_back(
-        Json{{"kind", text.kind == TextKind::DESCRIPTION ? "description" : "detail"},
-             {"text", Cp932ToUtf8Lossy(text.bytes)}});
+void WriteFileJson(const FileResult& result, std::ostream& out) {
+  JsonWriter json(out);
+  const bool blockKept = result.analysis.success && result.analysis.blockProblem.empty();
+  json.Raw("{");
+  json.Key("path", true);
+  json.String(PathToUtf8(result.path));
+  json.Key("probe");
+  json.Number(result.probe);
+  json.Key("success");
+  json.Bool(result.Succeeded());
+  json.Key("message");
+  if (result.Succeeded()) {
+    json.Null();
+  } else {
+    json.String(result.FailureMessage());
   }
-  json["children"] = Json::array();
-  for (const Item& child : item.children) json["children"].push_back(ItemToJson(child));
-  return json;
-}
-
-Json FileToJson(const FileResult& result) {
-  Json json;
-  json["path"] = PathToUtf8(result.path);
-  json["probe"] = result.probe;
-  json["success"] = result.Succeeded();
-  json["message"] = result.Succeeded() ? Json() : Json(result.FailureMessage());
-  json["fileSize"] = result.fileSize ? Json(*result.fileSize) : Json();
-  json["blockSize"] = result.analysis.success && result.analysis.blockProblem.empty()
-                          ? Json(result.analysis.block.size())
-                          : Json();
-  json["items"] = Json::array();
-  for (const Item& item : result.decoded.items) json["items"].push_back(ItemToJson(item));
-  json["coverage"] = result.coverage ? CoverageToJson(*result.coverage) : Json();
-  json["report"] =
-      result.analysis.report ? Json(Cp932ToUtf8Lossy(*result.analysis.report)) : Json();
-  return json;
+  json.Key("fileSize");
+  if (result.fileSize) {
+    json.Number(*result.fileSize);
+  } else {
+    json.Null();
+  }
+  json.Key("blockSize");
+  if (blockKept) {
+    json.Number(result.analysis.block.size());
+  } else {
+    json.Null();
+  }
+  json.Key("items");
+  ItemsWriter items(json);
+  if (blockKept) {
+    // Whether the block decodes is known already: the walk's answer is in result.decodeError.
+    (void)WalkBlock(result.analysis.block,
+                    [&](const Item& item, int depth) { items.Add(item, depth); });
+  }
+  items.Finish();
+  json.Key("coverage");
+  if (result.coverage) {
+    json.Raw("{");
+    WriteCoverage(json, *result.coverage);
+  } else {
+    json.Null();
+  }
+  json.Key("report");
+  if (result.analysis.report) {
+    json.String(Cp932ToUtf8Lossy(*result.analysis.report));
+  } else {
+    json.Null();
+  }
+  json.Raw("}");
 }
 
 }  // namespace zda::dump

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -127,12 +128,14 @@ int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
   bool first = true;
   for (const std::string& file : options.files) {
     const FileResult result = Examine(plugin, file);
+    // std::cout shares stdout's buffer (synchronised with stdio), so its text and Write's keep
+    // their order.
     if (options.json) {
-      Write(FileToJson(result).dump(-1, ' ', false,
-                                    nlohmann::ordered_json::error_handler_t::replace) +
-            "\n");
+      WriteFileJson(result, std::cout);
+      std::cout << '\n';
     } else if (result.analysis.success) {
-      Write((first ? "" : "\n") + RenderTree(result, colour));
+      if (!first) std::cout << '\n';
+      WriteTree(result, colour, std::cout);
       first = false;
     }
     if (!result.Succeeded()) {

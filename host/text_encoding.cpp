@@ -1,5 +1,6 @@
 #include "text_encoding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -70,6 +71,12 @@ std::string Escape(std::uint8_t byte) {
 }  // namespace
 
 std::string Cp932ToUtf8Lossy(std::string_view bytes) {
+  // Code page 932 keeps the ASCII bytes as they are, and most texts of a block are ASCII: those
+  // need no converter.
+  if (std::all_of(bytes.begin(), bytes.end(),
+                  [](char byte) { return static_cast<std::uint8_t>(byte) < 0x80; })) {
+    return std::string(bytes);
+  }
   std::string out;
   if (Cp932ToUtf8(bytes, &out)) return out;
   out.clear();

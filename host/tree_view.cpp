@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "platform.h"
 #include "text_encoding.h"
@@ -23,16 +24,24 @@ std::string Paint(const std::string& text, const char* code, bool colour) {
   return std::string("\x1B[") + code + "m" + text + "\x1B[0m";
 }
 
-std::string Hex(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 int HexDigits(std::uint64_t value) {
   int digits = 1;
   while (value >>= 4) ++digits;
   return digits;
+}
+
+// "0x" and at least digits upper-case hexadecimal digits, as printf's "0x%0*llX" writes them; a
+// tree has a few of these on every line.
+std::string Hex(std::uint64_t value, int digits) {
+  const int shown = std::max(digits, HexDigits(value));
+  std::string text(2 + static_cast<std::size_t>(shown), '0');
+  text[1] = 'x';
+  for (std::size_t at = text.size() - 1; value != 0; --at, value >>= 4) {
+    text[at] = HEX_DIGITS[value & 0xF];
+  }
+  return text;
 }
 
 // Built piece by piece: GCC 12 sees a false overlap in the copies of "(" + text + ")".
@@ -55,24 +64,29 @@ std::string Range(std::uint64_t offset, std::uint64_t size) {
          std::to_string(last) + "), " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
 }
 
-// Widths of the offset and size columns, wide enough for every item of the file.
+// Widths of the offset and size columns, wide enough for every item of the file, and the count
+// of fields the coverage section names: a walk over the block before the first line is written.
 struct Columns {
   int offsetDigits = 4;
   std::size_t offsetDecimal = 3;
   int sizeDigits = 4;
   std::size_t sizeDecimal = 3;
+  std::size_t fields = 0;
 
-  explicit Columns(const std::vector<Item>& items) {
-    VisitItems(items, [&](const Item& item, int) {
-      if (item.offset) {
-        offsetDigits = std::max(offsetDigits, HexDigits(*item.offset));
-        offsetDecimal = std::max(offsetDecimal, std::to_string(*item.offset).size());
-      }
-      if (item.size) {
-        sizeDigits = std::max(sizeDigits, HexDigits(*item.size));
-        sizeDecimal = std::max(sizeDecimal, std::to_string(*item.size).size());
-      }
-    });
+  explicit Columns(std::span<const std::uint8_t> block) {
+    (void)WalkBlock(block, [&](const Item& item, int) { Widen(item); });
+  }
+
+  void Widen(const Item& item) {
+    if (!item.levelMark && item.level == LEVEL_FIELD) ++fields;
+    if (item.offset) {
+      offsetDigits = std::max(offsetDigits, HexDigits(*item.offset));
+      offsetDecimal = std::max(offsetDecimal, std::to_string(*item.offset).size());
+    }
+    if (item.size) {
+      sizeDigits = std::max(sizeDigits, HexDigits(*item.size));
+      sizeDecimal = std::max(sizeDecimal, std::to_string(*item.size).size());
+    }
   }
 
   std::size_t OffsetWidth() const { return 2 + offsetDigits + 2 + offsetDecimal; }
@@ -81,7 +95,9 @@ struct Columns {
 
 class TreeWriter {
  public:
-  TreeWriter(const std::vector<Item>& items, bool colour) : columns_(items), colour_(colour) {}
+  TreeWriter(std::span<const std::uint8_t> block, bool colour) : columns_(block), colour_(colour) {}
+
+  std::size_t Fields() const { return columns_.fields; }
 
   std::string Heading() const {
     return Paint(PadLeft("offset", columns_.OffsetWidth()) + "  " +
@@ -133,12 +149,8 @@ class TreeWriter {
   bool colour_;
 };
 
-std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize,
-                            const std::vector<Item>& items, bool colour) {
-  std::size_t fields = 0;
-  VisitItems(items, [&](const Item& item, int) {
-    if (!item.levelMark && item.level == LEVEL_FIELD) ++fields;
-  });
+std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize, std::size_t fields,
+                            bool colour) {
   std::string out = Paint("coverage of " + std::to_string(fileSize) + " bytes by the " +
                               std::to_string(fields) + " items at level 14:",
                           BOLD, colour) +
@@ -212,10 +224,10 @@ std::string FormatValue(const ItemValue& value, std::optional<std::uint32_t> siz
     std::string bytes;
     const std::size_t shown = std::min(value.bytes.size(), SHOWN_BYTES);
     for (std::size_t i = 0; i < shown; ++i) {
-      char pair[4];
-      std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(value.bytes[i]));
+      const auto byte = static_cast<unsigned char>(value.bytes[i]);
       if (i > 0) bytes += ' ';
-      bytes += pair;
+      bytes += HEX_DIGITS[byte >> 4];
+      bytes += HEX_DIGITS[byte & 0xF];
     }
     out = Paint(bytes.empty() ? "(no bytes)" : bytes, GREEN, colour);
     if (shown < value.bytes.size()) {
@@ -229,30 +241,36 @@ std::string FormatValue(const ItemValue& value, std::optional<std::uint32_t> siz
   return out;
 }
 
-std::string RenderTree(const FileResult& result, bool colour) {
-  std::string out = Paint(PathToUtf8(result.path), BOLD, colour);
+void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
+  out << Paint(PathToUtf8(result.path), BOLD, colour);
   std::string facts = "  (";
   if (result.fileSize) facts += std::to_string(*result.fileSize) + " bytes, ";
   facts += "probe " + std::to_string(result.probe) + ": " + ProbeName(result.probe);
   if (result.analysis.success) {
     facts += ", block " + std::to_string(result.analysis.block.size()) + " bytes";
   }
-  out += Paint(facts + ")", DIM, colour) + "\n";
-  if (!result.analysis.success || !result.analysis.blockProblem.empty()) return out;
+  out << Paint(facts + ")", DIM, colour) << "\n";
+  if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
 
-  TreeWriter writer(result.decoded.items, colour);
-  out += writer.Heading();
-  VisitItems(result.decoded.items,
-             [&](const Item& item, int depth) { out += writer.Line(item, depth); });
-  if (result.decoded.error) {
-    out += Paint("malformed block: " + result.FailureMessage(), RED, colour) + "\n";
-    return out;
+  const TreeWriter writer(result.analysis.block, colour);
+  out << writer.Heading();
+  // Whether the block decodes is known already: the walk's answer is in result.decodeError.
+  (void)WalkBlock(result.analysis.block,
+                  [&](const Item& item, int depth) { out << writer.Line(item, depth); });
+  if (result.decodeError) {
+    out << Paint("malformed block: " + result.FailureMessage(), RED, colour) << "\n";
+    return;
   }
   if (result.coverage && result.fileSize) {
-    out += "\n" + CoverageSection(*result.coverage, *result.fileSize, result.decoded.items, colour);
+    out << "\n" << CoverageSection(*result.coverage, *result.fileSize, writer.Fields(), colour);
   }
-  if (result.analysis.report) out += "\n" + ReportSection(*result.analysis.report, colour);
-  return out;
+  if (result.analysis.report) out << "\n" << ReportSection(*result.analysis.report, colour);
+}
+
+std::string RenderTree(const FileResult& result, bool colour) {
+  std::ostringstream out;
+  WriteTree(result, colour, out);
+  return std::move(out).str();
 }
 
 }  // namespace zda::dump

@@ -1,9 +1,11 @@
 // The text view of one file: a header line, one line per item indented by its depth with its
 // offset and size in hexadecimal and decimal and its value, the item's texts under it, then the
-// coverage of the file and the plug-in's report.
+// coverage of the file and the plug-in's report. Lines are written as the block is read, after a
+// first walk that sizes the columns.
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "block_decoder.h"
@@ -19,6 +21,8 @@ inline constexpr std::size_t SHOWN_BYTES = 16;
 // quoted, other bytes in hexadecimal; long values cut with a marker.
 std::string FormatValue(const ItemValue& value, std::optional<std::uint32_t> size, bool colour);
 
+void WriteTree(const FileResult& result, bool colour, std::ostream& out);
+// The same text in one string, for a small file.
 std::string RenderTree(const FileResult& result, bool colour);
 
 // The name the probe answer stands for: "not supported", "Sun raster" or "TGA".
