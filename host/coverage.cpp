@@ -44,11 +44,12 @@ class Sweep {
       events.push_back({claims_[i].begin, claim, true});
       events.push_back({claims_[i].end, claim, false});
     }
-    // Claims are half-open: at one position the ends come before the starts.
-    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    // Claims are half-open: at one position the ends come before the starts. Events of the same
+    // place and kind stay in claim order, as they were made. A merge sort keeps its pace on the
+    // thousands of equal places that a directory of entries pointing at one field makes.
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
       if (a.position != b.position) return a.position < b.position;
-      if (a.starts != b.starts) return !a.starts;
-      return a.claim < b.claim;
+      return !a.starts && b.starts;
     });
     std::uint64_t position = 0;
     for (std::size_t i = 0; i < events.size();) {

@@ -95,7 +95,10 @@ struct Columns {
 
 class TreeWriter {
  public:
-  TreeWriter(std::span<const std::uint8_t> block, bool colour) : columns_(block), colour_(colour) {}
+  TreeWriter(std::span<const std::uint8_t> block, bool colour)
+      : columns_(block),
+        colour_(colour),
+        blank_(columns_.OffsetWidth() + 2 + columns_.SizeWidth() + 2, ' ') {}
 
   std::size_t Fields() const { return columns_.fields; }
 
@@ -107,38 +110,56 @@ class TreeWriter {
   }
 
   std::string Line(const Item& item, int depth) const {
+    std::string line;
     if (item.levelMark) {
-      return Blank() + Paint(PadLeft(std::to_string(item.level), 2), DIM, colour_) + "  " +
-             Indent(depth) + Paint("(level mark)", DIM, colour_) + "\n";
+      line += blank_;
+      line += Paint(PadLeft(std::to_string(item.level), 2), DIM, colour_);
+      line += "  ";
+      line += Indent(depth);
+      line += Paint("(level mark)", DIM, colour_);
+      line += "\n";
+      return line;
     }
-    std::string line = Place(item) + Paint(PadLeft(std::to_string(item.level), 2), DIM, colour_) +
-                       "  " + Indent(depth);
+    AppendPlace(line, item);
+    line += Paint(PadLeft(std::to_string(item.level), 2), DIM, colour_);
+    line += "  ";
+    line += Indent(depth);
     // The file name comes from the path the host gave, so it is in the path's encoding.
     const std::string name = item.level == 0 ? PathToUtf8(item.name) : Cp932ToUtf8Lossy(item.name);
     line += item.level < LEVEL_FIELD ? Paint(name, BOLD, colour_) : name;
-    if (item.value) line += " = " + FormatValue(*item.value, item.size, colour_);
+    if (item.value) {
+      line += " = ";
+      line += FormatValue(*item.value, item.size, colour_);
+    }
     line += "\n";
     for (const ItemText& text : item.texts) {
       const char* label = text.kind == TextKind::DESCRIPTION ? "description: " : "detail: ";
-      line += Blank() + "    " + Indent(depth + 1) + Paint(label, DIM, colour_) +
-              Paint(Cp932ToUtf8Lossy(text.bytes), YELLOW, colour_) + "\n";
+      line += blank_;
+      line += "    ";
+      line += Indent(depth + 1);
+      line += Paint(label, DIM, colour_);
+      line += Paint(Cp932ToUtf8Lossy(text.bytes), YELLOW, colour_);
+      line += "\n";
     }
     return line;
   }
 
  private:
-  std::string Place(const Item& item) const {
-    if (!item.offset || !item.size) return Blank();
-    return Paint(Hex(*item.offset, columns_.offsetDigits) + "  " +
-                     PadLeft(std::to_string(*item.offset), columns_.offsetDecimal) + "  " +
-                     Hex(*item.size, columns_.sizeDigits) + "  " +
-                     PadLeft(std::to_string(*item.size), columns_.sizeDecimal),
-                 CYAN, colour_) +
-           "  ";
-  }
-
-  std::string Blank() const {
-    return std::string(columns_.OffsetWidth() + 2 + columns_.SizeWidth() + 2, ' ');
+  // The offset and size columns, or blanks for an item without a place.
+  void AppendPlace(std::string& line, const Item& item) const {
+    if (!item.offset || !item.size) {
+      line += blank_;
+      return;
+    }
+    std::string place = Hex(*item.offset, columns_.offsetDigits);
+    place += "  ";
+    place += PadLeft(std::to_string(*item.offset), columns_.offsetDecimal);
+    place += "  ";
+    place += Hex(*item.size, columns_.sizeDigits);
+    place += "  ";
+    place += PadLeft(std::to_string(*item.size), columns_.sizeDecimal);
+    line += Paint(place, CYAN, colour_);
+    line += "  ";
   }
 
   static std::string Indent(int depth) {
@@ -147,6 +168,7 @@ class TreeWriter {
 
   Columns columns_;
   bool colour_;
+  std::string blank_;  // the width of the offset and size columns
 };
 
 std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize, std::size_t fields,

@@ -178,8 +178,13 @@ TEST(HostJsonViewTest, WritesFailuresLikeTheWholeDocument) {
   failed.path = "missing.tga";
   failed.analysis.message = "[SFStream] \x83\x74\x83\x40\x83\x43\x83\x8B";
   EXPECT_EQ(Streamed(failed), WholeDocument(failed));
-  FileResult cut = ResultFor(BlockBuilder().Name("a.tga", 0), 5);
+  FileResult cut;
+  cut.path = "cut.tga";
+  cut.fileSize = 5;
+  cut.analysis.success = true;
+  cut.analysis.block = BlockBuilder().Name("a.tga", 0);
   cut.analysis.blockProblem = "the block is shorter than announced";
+  DecodeAnalysis(cut);
   EXPECT_EQ(Streamed(cut), WholeDocument(cut));
 }
 
