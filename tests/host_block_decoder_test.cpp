@@ -217,3 +217,59 @@ TEST(HostBlockDecoderTest, ReportsEveryTruncationOfAGoodBlock) {
 
 }  // namespace
 }  // namespace zda::dump
+
+namespace zda::dump {
+namespace {
+
+struct Visit {
+  std::string name;  // "|" for a level mark
+  int depth;
+  std::size_t texts;
+  bool operator==(const Visit&) const = default;
+};
+
+std::vector<Visit> Walk(const Bytes& block, std::optional<DecodeError>* error) {
+  std::vector<Visit> visits;
+  *error = WalkBlock(block, [&](const Item& item, int depth) {
+    EXPECT_TRUE(item.children.empty());
+    visits.push_back({item.levelMark ? "|" : item.name, depth, item.texts.size()});
+  });
+  return visits;
+}
+
+TEST(HostBlockDecoderTest, WalkHandsOverEachItemWholeInBlockOrderWithItsDepth) {
+  std::optional<DecodeError> error;
+  const std::vector<Visit> visits = Walk(TgaLikeBlock(), &error);
+  EXPECT_FALSE(error);
+  const std::vector<Visit> expected = {
+      {"a.tga", 0, 0},
+      {"TGA File Header", 1, 0},
+      {"Image Type", 2, 1},
+      {"Image Specification", 2, 0},
+      {"Image Width", 3, 0},
+      {"Image Descriptor", 3, 2},
+      {"|", 1, 0},
+      {"Image ID", 1, 0},
+      {"Developer Fields", 1, 0},
+      {"Number of Tags", 2, 0},
+  };
+  EXPECT_EQ(visits, expected);
+}
+
+TEST(HostBlockDecoderTest, WalkHandsOverTheItemInProgressBeforeItStops) {
+  Bytes block = BlockBuilder().Name("a.tga", 0).Name("Width", 14).Offset(12).Description("d");
+  const std::size_t secondOffset = block.size();
+  const Bytes offset = BlockBuilder().Offset(13);
+  block.insert(block.end(), offset.begin(), offset.end());
+  std::optional<DecodeError> error;
+  EXPECT_EQ(Walk(block, &error), (std::vector<Visit>{{"a.tga", 0, 0}, {"Width", 1, 1}}));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->blockOffset, secondOffset);
+  block = BlockBuilder().Name("a.tga", 0).Name("Width", 14).Offset(12);
+  EXPECT_EQ(Walk(block, &error), (std::vector<Visit>{{"a.tga", 0, 0}, {"Width", 1, 0}}));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->blockOffset, block.size());  // an offset without a size, found at the end
+}
+
+}  // namespace
+}  // namespace zda::dump
