@@ -1,6 +1,5 @@
 #include "json_view.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -15,13 +14,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Two lower-case hexadecimal digits a byte, as printf's "%02x" writes them.
 std::string HexBytes(const std::string& bytes) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * bytes.size());
   for (const char byte : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(byte));
-    hex += pair;
+    hex += DIGITS[static_cast<unsigned char>(byte) >> 4];
+    hex += DIGITS[static_cast<unsigned char>(byte) & 0xF];
   }
   return hex;
 }
