@@ -5,7 +5,7 @@
 #include <string>
 
 #include "plugin/exports.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "support/records.h"
 #include "support/temp_files.h"
 

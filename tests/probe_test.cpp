@@ -9,7 +9,7 @@
 #include "analysis/probe_support.h"
 #include "platform/crt_file.h"
 #include "plugin/exports.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "support/temp_files.h"
 
 namespace zda {

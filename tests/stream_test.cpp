@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/allocation.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/block_list.h"
 #include "stream/pooled_list.h"
 #include "stream/sf_stream.h"

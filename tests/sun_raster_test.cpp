@@ -10,7 +10,7 @@
 
 #include "analysis/analyzer_context.h"
 #include "platform/crt_file.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/readers.h"
 #include "support/analysis_run.h"
 #include "support/records.h"
@@ -268,13 +268,13 @@ class SunRasterFailureTest : public ::testing::Test {
     platform::GetFileFaults().failReadAt = faults.failReadAt;
     platform::GetFileFaults().failSeekAt = faults.failSeekAt;
     outcome.result =
-        analyzerContext.AnalyzeSunRaster(file, fileSize, order == RasterOrder::BIG ? 1 : 0);
+        analyzerContext.AnalyzeSunRaster(file, fileSize, order == RasterOrder::BIG ? ByteOrder::BIG : ByteOrder::LITTLE);
     outcome.error = CurrentLastError();
     platform::ResetFileFaults();
     analyzerContext.stream = nullptr;
 
     Bytes block(stream.GetSize());
-    stream.SetDirection(SF_DIR_READ);
+    (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
     EXPECT_EQ(stream.Read(static_cast<int>(block.size()), block.data()),
               static_cast<int>(block.size()));
     const auto items = ParseItems(block);

@@ -7,7 +7,7 @@
 
 #include "analysis/analyzer_context.h"
 #include "platform/allocation.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "support/analysis_run.h"
 #include "support/sun_raster_builder.h"
 

@@ -11,7 +11,7 @@
 
 #include "analysis/analyzer_context.h"
 #include "platform/crt_file.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "support/analysis_run.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"

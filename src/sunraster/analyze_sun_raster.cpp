@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"
 #include "sunraster/sun_raster_layout.h"
@@ -130,9 +130,9 @@ void FillSunRasterSummary(ReportSummary* summary, const SunRasterHeader& header)
 }  // namespace
 
 int AnalyzerContext::AnalyzeSunRaster(InputFile& file, std::uint32_t analysedFileSize,
-                                      int bigEndian) noexcept {
+                                      ByteOrder order) noexcept {
   // Stays in force after the analysis; the next analysis starts with little-endian again.
-  SetByteOrder(bigEndian != 0);
+  SetByteOrder(order);
   if (analysedFileSize < SUN_RASTER_HEADER_SIZE) {
     SetPluginError(PLUGIN_ERR_FORMAT);
     return 0;

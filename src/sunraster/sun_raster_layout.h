@@ -8,6 +8,10 @@
 namespace zda {
 
 inline constexpr std::uint32_t SUN_RASTER_HEADER_SIZE = 32;
+
+// The magic number 0x59A66A95 as stored big-endian and little-endian.
+inline constexpr std::uint8_t SUN_RASTER_MAGIC_BE[4] = {0x59, 0xA6, 0x6A, 0x95};
+inline constexpr std::uint8_t SUN_RASTER_MAGIC_LE[4] = {0x95, 0x6A, 0xA6, 0x59};
 inline constexpr std::uint32_t SUN_RASTER_WORD_SIZE = 4;
 
 // The header words in file order, each as decoded from the file's byte order.

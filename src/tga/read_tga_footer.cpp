@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"
 #include "tga/tga_layout.h"

@@ -7,8 +7,12 @@
 
 namespace zda {
 
-// File header: 18 bytes at the start of the file, 16-bit fields little-endian.
+// File header: 18 bytes at the start of the file, 16-bit fields little-endian. Two groups inside
+// it: "Color Map Specification" (5 bytes from byte 3) and "Image Specification" (10 bytes from
+// byte 8).
 inline constexpr std::uint32_t TGA_HEADER_SIZE = 18;
+inline constexpr std::uint32_t TGA_COLOR_MAP_SPECIFICATION_SIZE = 5;
+inline constexpr std::uint32_t TGA_IMAGE_SPECIFICATION_SIZE = 10;
 
 // Footer: 26 bytes that end the file. The signature starts at byte 8; only its first 11 bytes
 // decide whether the file ends in a footer.
