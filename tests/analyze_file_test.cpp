@@ -4,10 +4,10 @@
 #include <string>
 
 #include "analysis/analyzer_context.h"
+#include "error/last_error.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
 #include "plugin/exports.h"
-#include "error/last_error.h"
 #include "stream/readers.h"
 #include "support/records.h"
 #include "support/temp_files.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/allocation.h"
 #include "error/last_error.h"
+#include "platform/allocation.h"
 #include "stream/item_records.h"
 
 namespace zda {

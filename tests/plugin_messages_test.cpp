@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/exports.h"
 #include "error/last_error.h"
+#include "plugin/exports.h"
 #include "plugin/messages.h"
 
 namespace zda {

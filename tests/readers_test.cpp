@@ -6,8 +6,8 @@
 #include <random>
 
 #include "analysis/analyzer_context.h"
-#include "platform/crt_file.h"
 #include "error/last_error.h"
+#include "platform/crt_file.h"
 #include "stream/readers.h"
 #include "support/records.h"
 #include "support/temp_files.h"
@@ -127,11 +127,11 @@ TEST_F(ReadersTest, ShortReadsReportTheBytesObtained) {
   }
   std::uint16_t word = 0x1234;
   (void)file.Seek(0, platform::SEEK_FROM_START);  // the reads that follow check the position
-  (void)ReadU16BE(file, &word);  // only the position afterwards is checked
+  (void)ReadU16BE(file, &word);                   // only the position afterwards is checked
   EXPECT_EQ(word, 0xAB34) << "the byte that came is the high byte";
   word = 0x1234;
   (void)file.Seek(0, platform::SEEK_FROM_START);  // the reads that follow check the position
-  (void)ReadU16LE(file, &word);  // only the position afterwards is checked
+  (void)ReadU16LE(file, &word);                   // only the position afterwards is checked
   EXPECT_EQ(word, 0x12AB) << "the byte that came is the low byte";
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "analysis/analyzer_context.h"
-#include "platform/crt_file.h"
 #include "error/last_error.h"
+#include "platform/crt_file.h"
 #include "stream/readers.h"
 #include "support/analysis_run.h"
 #include "support/records.h"
@@ -267,8 +267,8 @@ class SunRasterFailureTest : public ::testing::Test {
     platform::ResetFileFaults();
     platform::GetFileFaults().failReadAt = faults.failReadAt;
     platform::GetFileFaults().failSeekAt = faults.failSeekAt;
-    outcome.result =
-        analyzerContext.AnalyzeSunRaster(file, fileSize, order == RasterOrder::BIG ? ByteOrder::BIG : ByteOrder::LITTLE);
+    outcome.result = analyzerContext.AnalyzeSunRaster(
+        file, fileSize, order == RasterOrder::BIG ? ByteOrder::BIG : ByteOrder::LITTLE);
     outcome.error = CurrentLastError();
     platform::ResetFileFaults();
     analyzerContext.stream = nullptr;

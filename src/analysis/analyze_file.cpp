@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "analysis/analyzer_context.h"
-#include "platform/allocation.h"
 #include "error/last_error.h"
+#include "platform/allocation.h"
 #include "stream/host_block.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"

@@ -57,8 +57,8 @@ class AnalyzerContext {
   //
   // Analysis driver. 1 when the data block was filled and handed over, 0 otherwise with the
   // reason in the last-error state.
-  [[nodiscard]] int AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOut, HLOCAL* dataHandle,
-                  HLOCAL* reportHandle) noexcept;
+  [[nodiscard]] int AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOut,
+                                HLOCAL* dataHandle, HLOCAL* reportHandle) noexcept;
   // SUN_RASTER_BIG_ENDIAN, SUN_RASTER_LITTLE_ENDIAN or SUN_RASTER_NONE; the file is left at its
   // first byte in every case.
   [[nodiscard]] SunRasterMagic DetectSunRaster(InputFile& file) noexcept;
@@ -68,30 +68,33 @@ class AnalyzerContext {
   // An item at level 14 for count bytes from the current position, then the position moves past
   // them. count on success; 0 for a count of 0 or when the item was not written; -1 when the
   // seek failed (code 5).
-  [[nodiscard]] std::int64_t SkipRegion(InputFile& file, const char* name, std::uint32_t count) noexcept;
+  [[nodiscard]] std::int64_t SkipRegion(InputFile& file, const char* name,
+                                        std::uint32_t count) noexcept;
 
   // TGA analyser: 1 on success, 0 on failure.
   [[nodiscard]] int AnalyzeTga(InputFile& file, int level, std::uint32_t remaining) noexcept;
   // Steps: the bytes they accounted for, 0 when their part is absent, -1 on failure.
   [[nodiscard]] std::int64_t ReadTgaHeader(InputFile* file, int level, std::uint32_t* remaining,
-                             TgaHeader* header) noexcept;
+                                           TgaHeader* header) noexcept;
   [[nodiscard]] int DescribeImageType(std::uint8_t imageType) noexcept;
   [[nodiscard]] int DescribeImageDescriptor(std::uint8_t descriptor) noexcept;
-  [[nodiscard]] std::int64_t ReadImageId(InputFile* file, std::uint32_t* remaining, const TgaHeader* header,
-                           int shortReadCode) noexcept;
+  [[nodiscard]] std::int64_t ReadImageId(InputFile* file, std::uint32_t* remaining,
+                                         const TgaHeader* header, int shortReadCode) noexcept;
   [[nodiscard]] std::int64_t SkipColorMap(InputFile* file, std::uint32_t* remaining,
-                            const TgaHeader* header) noexcept;
+                                          const TgaHeader* header) noexcept;
   [[nodiscard]] std::int64_t MeasureImageData(InputFile* file, std::uint32_t* remaining,
-                                const TgaHeader* header) noexcept;
+                                              const TgaHeader* header) noexcept;
   [[nodiscard]] std::int64_t ScanRlePackets(InputFile* file, std::uint32_t* remaining,
-                              const TgaHeader* header) noexcept;
+                                            const TgaHeader* header) noexcept;
   // Footer, developer and extension steps: 1 on success, 0 on failure.
   [[nodiscard]] int ReadTgaFooter(InputFile* file, int level, TgaFooterInfo* info) noexcept;
-  [[nodiscard]] int ReadDeveloperArea(InputFile* file, int level, const TgaFooterInfo* info) noexcept;
+  [[nodiscard]] int ReadDeveloperArea(InputFile* file, int level,
+                                      const TgaFooterInfo* info) noexcept;
   [[nodiscard]] int ReadExtensionArea(InputFile* file, int level, TgaFooterInfo* info) noexcept;
   [[nodiscard]] int EmitTextField(InputFile& file, std::uint32_t length, const char* name,
-                    int shortReadCode) noexcept;
-  [[nodiscard]] int EmitDateTimeStamp(InputFile& file, const char* name, int shortReadCode) noexcept;
+                                  int shortReadCode) noexcept;
+  [[nodiscard]] int EmitDateTimeStamp(InputFile& file, const char* name,
+                                      int shortReadCode) noexcept;
   [[nodiscard]] int EmitJobTime(InputFile& file, const char* name, int shortReadCode) noexcept;
 
   // Sun raster analyser: 1 on success, 0 on failure.
@@ -112,9 +115,11 @@ extern AnalyzerContext analyzerContext;
 [[nodiscard]] std::int64_t MeasureFileSize(InputFile& file) noexcept;
 // The part of path after its last separator (platform::PATH_SEPARATOR), cut to fit out with its
 // NUL; its length.
-[[nodiscard]] std::size_t GetFileNamePart(const char* path, char* out, std::size_t outSize) noexcept;
+[[nodiscard]] std::size_t GetFileNamePart(const char* path, char* out,
+                                          std::size_t outSize) noexcept;
 // The text from the last '.' of text to its end, letters A to Z lower-cased, cut to fit out
 // with its NUL; an empty text when there is no '.'. Its length.
-[[nodiscard]] std::size_t GetLowerExtension(const char* text, char* out, std::size_t outSize) noexcept;
+[[nodiscard]] std::size_t GetLowerExtension(const char* text, char* out,
+                                            std::size_t outSize) noexcept;
 
 }  // namespace zda

@@ -102,7 +102,8 @@ class BlockList {
       FreeBytes(block);
       return nullptr;
     }
-    if (zeroFill_) std::memset(static_cast<void*>(elements), 0, sizeof(T) * static_cast<unsigned>(blockSize_));
+    if (zeroFill_)
+      std::memset(static_cast<void*>(elements), 0, sizeof(T) * static_cast<unsigned>(blockSize_));
     *block = Block{elements, nullptr, nullptr};
     return block;
   }

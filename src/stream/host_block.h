@@ -18,8 +18,9 @@ enum class HostBlockCopy {
   NOT_COPIED,  // the stream could not be read whole; the stream has recorded its code
 };
 
-// Turns the stream to reading (which records stream code 0) and copies all of it into a new host block of its size plus
-// extraBytes (zero-filled), stored behind block. Anything but COPIED leaves block null.
+// Turns the stream to reading (which records stream code 0) and copies all of it into a new host
+// block of its size plus extraBytes (zero-filled), stored behind block. Anything but COPIED leaves
+// block null.
 [[nodiscard]] HostBlockCopy CopyStreamToHostBlock(SFStream& stream, std::uint32_t extraBytes,
                                                   HLOCAL* block) noexcept;
 

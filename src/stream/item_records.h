@@ -33,7 +33,8 @@ inline constexpr int VALUE_KIND_WORD = static_cast<int>(record_format::ValueKind
 [[nodiscard]] int EmitOffset64(SFStream& stream, std::uint64_t offset) noexcept;
 [[nodiscard]] int EmitSize(SFStream& stream, std::uint32_t size) noexcept;
 // Nothing and 0 for a null pointer; values longer than 255 bytes keep their first 255.
-[[nodiscard]] int EmitValue(SFStream& stream, std::uint32_t length, const void* bytes, int kind) noexcept;
+[[nodiscard]] int EmitValue(SFStream& stream, std::uint32_t length, const void* bytes,
+                            int kind) noexcept;
 [[nodiscard]] int EmitDescription(SFStream& stream, const char* text) noexcept;
 [[nodiscard]] int EmitDetail(SFStream& stream, const char* text) noexcept;
 [[nodiscard]] int EmitLevelMark(SFStream& stream, int level) noexcept;
@@ -42,19 +43,19 @@ inline constexpr int VALUE_KIND_WORD = static_cast<int>(record_format::ValueKind
 // when bytes is not null. A positive result on success, -1 as soon as a record fails; records
 // already written stay in the stream.
 [[nodiscard]] int EmitItem(SFStream& stream, const char* name, int level, std::uint32_t offset,
-             std::uint32_t size, const void* bytes, int kind) noexcept;
+                           std::uint32_t size, const void* bytes, int kind) noexcept;
 [[nodiscard]] int EmitItem64(SFStream& stream, const char* name, int level, std::uint64_t offset,
-               std::uint32_t size, const void* bytes, int kind) noexcept;
+                             std::uint32_t size, const void* bytes, int kind) noexcept;
 // Fixed-size fields: the low 1, 2 or 4 bytes of value, least significant first.
 [[nodiscard]] int EmitItem8(SFStream& stream, const char* name, int level, std::uint32_t offset,
-              std::uint32_t value) noexcept;
+                            std::uint32_t value) noexcept;
 [[nodiscard]] int EmitItem16(SFStream& stream, const char* name, int level, std::uint32_t offset,
-               std::uint32_t value) noexcept;
+                             std::uint32_t value) noexcept;
 [[nodiscard]] int EmitItem16K3(SFStream& stream, const char* name, int level, std::uint32_t offset,
-                 std::uint32_t value) noexcept;
+                               std::uint32_t value) noexcept;
 [[nodiscard]] int EmitItem32(SFStream& stream, const char* name, int level, std::uint32_t offset,
-               std::uint32_t value) noexcept;
+                             std::uint32_t value) noexcept;
 [[nodiscard]] int EmitItem32K3(SFStream& stream, const char* name, int level, std::uint32_t offset,
-                 std::uint32_t value) noexcept;
+                               std::uint32_t value) noexcept;
 
 }  // namespace zda

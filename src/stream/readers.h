@@ -2,9 +2,9 @@
 //
 // Success convention of the family: each returns its width on success, fewer (down to 0) when
 // the file ends first, and -1 on a read error; they record no code. Callers compare the result
-// with the width. Multi-byte fields are read through the process-wide ByteOrderReaders table, switched as
-// a whole by SetByteOrder; values are composed from bytes with shifts, so the host's own byte
-// order never matters.
+// with the width. Multi-byte fields are read through the process-wide ByteOrderReaders table,
+// switched as a whole by SetByteOrder; values are composed from bytes with shifts, so the host's
+// own byte order never matters.
 #pragma once
 
 #include <cstdint>

@@ -7,8 +7,10 @@
 namespace zda {
 
 SunRasterMagic ClassifySunRasterMagic(const std::uint8_t* first) noexcept {
-  if (std::memcmp(first, SUN_RASTER_MAGIC_BE, sizeof SUN_RASTER_MAGIC_BE) == 0) return SUN_RASTER_BIG_ENDIAN;
-  if (std::memcmp(first, SUN_RASTER_MAGIC_LE, sizeof SUN_RASTER_MAGIC_LE) == 0) return SUN_RASTER_LITTLE_ENDIAN;
+  if (std::memcmp(first, SUN_RASTER_MAGIC_BE, sizeof SUN_RASTER_MAGIC_BE) == 0)
+    return SUN_RASTER_BIG_ENDIAN;
+  if (std::memcmp(first, SUN_RASTER_MAGIC_LE, sizeof SUN_RASTER_MAGIC_LE) == 0)
+    return SUN_RASTER_LITTLE_ENDIAN;
   return SUN_RASTER_NONE;
 }
 

@@ -132,8 +132,7 @@ int AnalyzerContext::ReadExtensionArea(InputFile* file, int level, TgaFooterInfo
       EmitTextField(in, TGA_SOFTWARE_ID_SIZE, n::SOFTWARE_ID, SHORT_READ) == 1 &&
       ReadSoftwareVersion(out, in) && field.Byte(n::KEY_COLOR_A, &byte) &&
       field.Byte(n::KEY_COLOR_R, &byte) && field.Byte(n::KEY_COLOR_G, &byte) &&
-      field.Byte(n::KEY_COLOR_B, &byte) &&
-      field.Word(n::PIXEL_ASPECT_RATIO_X, INTEGER, &word) &&
+      field.Byte(n::KEY_COLOR_B, &byte) && field.Word(n::PIXEL_ASPECT_RATIO_X, INTEGER, &word) &&
       field.Word(n::PIXEL_ASPECT_RATIO_Y, INTEGER, &word) &&
       field.Word(n::GAMMA_VALUE_N, INTEGER, &word) &&
       field.Word(n::GAMMA_VALUE_D, INTEGER, &word) &&

@@ -52,8 +52,7 @@ std::int64_t AnalyzerContext::ReadTgaHeader(InputFile* file, int level, std::uin
       field.Byte(n::ID_LENGTH, &header->idLength) &&
       field.Byte(n::COLOR_MAP_TYPE, &header->colorMapType) &&
       DescribeColorMapType(out, header->colorMapType) &&
-      field.Byte(n::IMAGE_TYPE, &header->imageType) &&
-      DescribeImageType(header->imageType) != 0 &&
+      field.Byte(n::IMAGE_TYPE, &header->imageType) && DescribeImageType(header->imageType) != 0 &&
       EmitGroup(out, in, n::COLOR_MAP_SPECIFICATION, level + 1, TGA_COLOR_MAP_SPECIFICATION_SIZE) &&
       field.Word(n::FIRST_ENTRY_INDEX, WORD, &header->firstEntryIndex) &&
       field.SignedWord(n::COLOR_MAP_LENGTH, WORD, &header->colorMapLength) &&

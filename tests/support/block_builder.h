@@ -40,17 +40,25 @@ class BlockBuilder {
     return Record(record_format::SIZE, payload);
   }
   BlockBuilder& Value(std::uint8_t type, const Bytes& bytes) { return Record(type, bytes); }
-  BlockBuilder& Description(const std::string& text) { return Record(record_format::DESCRIPTION, Text(text)); }
-  BlockBuilder& Detail(const std::string& text) { return Record(record_format::DETAIL, Text(text)); }
-  BlockBuilder& LevelMark(int level) { return Record(record_format::WithLevel(record_format::LEVEL_MARK, level), {}); }
+  BlockBuilder& Description(const std::string& text) {
+    return Record(record_format::DESCRIPTION, Text(text));
+  }
+  BlockBuilder& Detail(const std::string& text) {
+    return Record(record_format::DETAIL, Text(text));
+  }
+  BlockBuilder& LevelMark(int level) {
+    return Record(record_format::WithLevel(record_format::LEVEL_MARK, level), {});
+  }
   // An item without a value: name, offset, size.
   BlockBuilder& Item(const std::string& name, int level, std::uint32_t offset, std::uint32_t size) {
     return Name(name, level).Offset(offset).Size(size);
   }
   // A field whose value is its own bytes; kind 0 unless given.
-  BlockBuilder& Field(const std::string& name, std::uint32_t offset, const Bytes& value,
-                      std::uint8_t type = record_format::ValueType(record_format::ValueKind::INTEGER)) {
-    return Item(name, record_format::LEVEL_FIELD, offset, static_cast<std::uint32_t>(value.size())).Value(type, value);
+  BlockBuilder& Field(
+      const std::string& name, std::uint32_t offset, const Bytes& value,
+      std::uint8_t type = record_format::ValueType(record_format::ValueKind::INTEGER)) {
+    return Item(name, record_format::LEVEL_FIELD, offset, static_cast<std::uint32_t>(value.size()))
+        .Value(type, value);
   }
 
   operator const Bytes&() const { return bytes_; }
