@@ -10,6 +10,15 @@
 namespace zda {
 namespace {
 
+// The report summary describes a Sun raster with TGA image type codes; a one-bit image without
+// a colour map has codes of its own, which the report does not name.
+constexpr std::int32_t SUMMARY_PALETTED = 1;
+constexpr std::int32_t SUMMARY_TRUE_COLOR = 2;
+constexpr std::int32_t SUMMARY_GRAYSCALE = 3;
+constexpr std::int32_t SUMMARY_MONOCHROME = 20;
+constexpr std::int32_t SUMMARY_RLE_FLAG = 8;          // 1 -> 9, 2 -> 10, 3 -> 11, 20 -> 28
+constexpr std::int32_t SUMMARY_MAX_MAPPED_DEPTH = 8;  // deeper pixels are true colour
+
 template <std::size_t N>
 const char* LookUpText(const SunRasterCodeText (&table)[N], std::uint32_t code) noexcept {
   for (const SunRasterCodeText& entry : table) {

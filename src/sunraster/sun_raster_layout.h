@@ -85,13 +85,4 @@ inline constexpr const char COLOR_MAP_NAME[] = "Color Map";
 inline constexpr const char IMAGE_DATA_NAME[] = "Image Data";
 inline constexpr const char UNKNOWN_DATA_NAME[] = "Unkown Data";
 
-// The report summary describes a Sun raster with TGA image type codes; a one-bit image without
-// a colour map has codes of its own, which the report does not name.
-inline constexpr std::int32_t SUMMARY_PALETTED = 1;
-inline constexpr std::int32_t SUMMARY_TRUE_COLOR = 2;
-inline constexpr std::int32_t SUMMARY_GRAYSCALE = 3;
-inline constexpr std::int32_t SUMMARY_MONOCHROME = 20;
-inline constexpr std::int32_t SUMMARY_RLE_FLAG = 8;          // 1 -> 9, 2 -> 10, 3 -> 11, 20 -> 28
-inline constexpr std::int32_t SUMMARY_MAX_MAPPED_DEPTH = 8;  // deeper pixels are true colour
-
 }  // namespace zda

@@ -10,6 +10,10 @@
 namespace zda {
 namespace {
 
+// The deepest base level the step accepts: the directory writes its entries one level below its
+// base, and no group may reach LEVEL_FIELD.
+constexpr int TGA_MAX_DEVELOPER_LEVEL = 12;
+
 using DeveloperEntryList = PooledList<TgaDeveloperEntry>;
 
 // No part of the developer area may pass the extension area, or the footer when there is none.

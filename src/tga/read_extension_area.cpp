@@ -10,6 +10,10 @@
 namespace zda {
 namespace {
 
+// The deepest base level the step accepts: the extension area writes only at its base level, and no
+// group may reach LEVEL_FIELD.
+constexpr int TGA_MAX_EXTENSION_LEVEL = 13;
+
 constexpr int SHORT_READ = PLUGIN_ERR_EXTENSION_AREA;
 
 // The version number times 100 and its letter, shown as a text such as 0x019a,0x62(4.10b); the

@@ -10,6 +10,10 @@
 namespace zda {
 namespace {
 
+// The deepest base level the step accepts: the footer writes only at its base level, and no group
+// may reach LEVEL_FIELD.
+constexpr int TGA_MAX_FOOTER_LEVEL = 13;
+
 // The footer's items, from the values already read: the file is not read again.
 bool EmitFooterItems(SFStream& stream, int level, const TgaFooterInfo& info,
                      const std::uint8_t* signature) noexcept {

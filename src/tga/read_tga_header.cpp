@@ -10,6 +10,10 @@
 namespace zda {
 namespace {
 
+// The deepest base level the step accepts: the header writes its groups one level below its base,
+// and no group may reach LEVEL_FIELD.
+constexpr int TGA_MAX_HEADER_LEVEL = 12;
+
 // Writes a group item at the current position; its fields follow it.
 bool EmitGroup(SFStream& stream, const InputFile& file, const char* name, int level,
                std::uint32_t size) noexcept {

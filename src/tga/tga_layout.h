@@ -56,14 +56,6 @@ inline constexpr std::uint8_t TGA_PACKET_COUNT_MASK = 0x7F;
 inline constexpr std::uint8_t TGA_DEPTH_15 = 15;
 inline constexpr std::uint32_t TGA_DEPTH_15_BITS = 16;
 
-// The deepest base level each step accepts: the header and the developer directory write groups
-// one level below their base, the footer and the extension area only at it; no group may reach
-// LEVEL_FIELD.
-inline constexpr int TGA_MAX_HEADER_LEVEL = 12;
-inline constexpr int TGA_MAX_FOOTER_LEVEL = 13;
-inline constexpr int TGA_MAX_DEVELOPER_LEVEL = 12;
-inline constexpr int TGA_MAX_EXTENSION_LEVEL = 13;
-
 // The in-memory copy of the file header. Colour map length, width and height are signed: stored
 // values of 32768 and more count as negative wherever they are compared or multiplied.
 struct TgaHeader {
