@@ -25,13 +25,6 @@ using Json = nlohmann::json;
 // ---------------------------------------------------------------------------------------------
 // Input files.
 
-constexpr std::uint32_t TGA_EXTENSION_SIZE = 495;
-
-void PutPadded(Bytes& out, const std::string& text, std::size_t size) {
-  PutText(out, text);
-  PutFill(out, size - text.size());
-}
-
 // A TGA 2.0 file of 4 x 2 pixels with every optional part: identification field, colour map,
 // run-length data, developer area with one field, extension area with a postage stamp, footer.
 // gap bytes that no structure claims lie between the image data and the developer field.
