@@ -1,5 +1,6 @@
 #include "examine.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "text_encoding.h"
@@ -21,12 +22,45 @@ std::string FileResult::FailureMessage() const {
   return {};
 }
 
+namespace {
+
+int HexDigits(std::uint64_t value) {
+  int digits = 1;
+  while (value >>= 4) ++digits;
+  return digits;
+}
+
+std::size_t DecimalDigits(std::uint64_t value) {
+  std::size_t digits = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+}  // namespace
+
+void ItemColumns::Widen(const Item& item) {
+  if (!item.levelMark && item.level == LEVEL_FIELD) ++fields;
+  if (item.offset) {
+    offsetDigits = std::max(offsetDigits, HexDigits(*item.offset));
+    offsetDecimal = std::max(offsetDecimal, DecimalDigits(*item.offset));
+  }
+  if (item.size) {
+    sizeDigits = std::max(sizeDigits, HexDigits(*item.size));
+    sizeDecimal = std::max(sizeDecimal, DecimalDigits(*item.size));
+  }
+}
+
 void DecodeAnalysis(FileResult& result) {
   if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
   const std::span<const std::uint8_t> block = result.analysis.block;
   CoverageBuilder claims;
-  result.decodeError =
-      WalkBlock(block, [&](const Item& item, int) { claims.Add(item, NameInBlock(block, item)); });
+  result.decodeError = WalkBlock(block, [&](const Item& item, int) {
+    claims.Add(item, NameInBlock(block, item));
+    result.columns.Widen(item);
+  });
   if (!result.decodeError && result.fileSize) result.coverage = claims.Compute(*result.fileSize);
 }
 

@@ -13,6 +13,19 @@
 
 namespace zda::dump {
 
+// Widths of the tree's offset and size columns, wide enough for every item of the block, and the
+// count of fields the coverage names; measured in the walk that checks the block, so that the tree
+// needs no walk of its own before its first line.
+struct ItemColumns {
+  int offsetDigits = 4;  // hexadecimal
+  std::size_t offsetDecimal = 3;
+  int sizeDigits = 4;
+  std::size_t sizeDecimal = 3;
+  std::size_t fields = 0;
+
+  void Widen(const Item& item);
+};
+
 struct FileResult {
   std::string path;  // as given on the command line
   std::uint32_t probe = 0;
@@ -20,6 +33,7 @@ struct FileResult {
   std::optional<std::uint64_t> fileSize;   // when the file could be measured
   std::optional<DecodeError> decodeError;  // the first record of the block that does not fit
   std::optional<Coverage> coverage;  // for a block that decoded completely, of a measured file
+  ItemColumns columns;               // of the items the walk of the block handed over
 
   bool Succeeded() const;
   // Why the file counts as failed, as UTF-8; empty when it succeeded.
@@ -28,7 +42,8 @@ struct FileResult {
 
 FileResult Examine(Plugin& plugin, const std::string& path);
 
-// Checks the block of a successful analysis and measures the file's coverage, in one walk.
+// Checks the block of a successful analysis, measures the file's coverage and sizes the tree's
+// columns, in one walk.
 void DecodeAnalysis(FileResult& result);
 
 }  // namespace zda::dump

@@ -106,10 +106,10 @@ int RunProbe(Plugin& plugin, const Options& options) {
 // --raw and --raw-report: the exact bytes the plug-in handed over, nothing else on stdout.
 int RunRaw(Plugin& plugin, const Options& options) {
   const std::string& file = options.files.front();
-  const Analysis analysis = plugin.Analyze(file, options.rawReport);
   FileResult result;
   result.path = file;
-  result.analysis = analysis;
+  result.analysis = plugin.Analyze(file, options.rawReport);
+  const Analysis& analysis = result.analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
     Complain(PathToUtf8(file) + ": " + result.FailureMessage());
     return EXIT_SOME_FAILED;

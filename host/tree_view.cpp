@@ -1,7 +1,9 @@
 #include "tree_view.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 #include "platform.h"
@@ -24,6 +26,32 @@ std::string Paint(const std::string& text, const char* code, bool colour) {
   return std::string("\x1B[") + code + "m" + text + "\x1B[0m";
 }
 
+// The tree writes one line per item into a buffer it keeps, so the pieces below append in place
+// rather than build strings of their own.
+void AppendPainted(std::string& out, std::string_view text, const char* code, bool colour) {
+  if (!colour || text.empty()) {
+    out += text;
+    return;
+  }
+  out += "\x1B[";
+  out += code;
+  out += 'm';
+  out += text;
+  out += "\x1B[0m";
+}
+
+// For a painted piece appended bit by bit; the piece must not be empty.
+void OpenPaint(std::string& out, const char* code, bool colour) {
+  if (!colour) return;
+  out += "\x1B[";
+  out += code;
+  out += 'm';
+}
+
+void ClosePaint(std::string& out, bool colour) {
+  if (colour) out += "\x1B[0m";
+}
+
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 int HexDigits(std::uint64_t value) {
@@ -34,14 +62,38 @@ int HexDigits(std::uint64_t value) {
 
 // "0x" and at least digits upper-case hexadecimal digits, as printf's "0x%0*llX" writes them; a
 // tree has a few of these on every line.
-std::string Hex(std::uint64_t value, int digits) {
+void AppendHex(std::string& out, std::uint64_t value, int digits) {
   const int shown = std::max(digits, HexDigits(value));
-  std::string text(2 + static_cast<std::size_t>(shown), '0');
-  text[1] = 'x';
-  for (std::size_t at = text.size() - 1; value != 0; --at, value >>= 4) {
-    text[at] = HEX_DIGITS[value & 0xF];
+  out += "0x";
+  out.append(static_cast<std::size_t>(shown), '0');
+  for (std::size_t at = out.size() - 1; value != 0; --at, value >>= 4) {
+    out[at] = HEX_DIGITS[value & 0xF];
   }
+}
+
+std::string Hex(std::uint64_t value, int digits) {
+  std::string text;
+  AppendHex(text, value, digits);
   return text;
+}
+
+// The number in decimal, right-aligned in width characters.
+void AppendDecimal(std::string& out, std::uint64_t value, std::size_t width) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  const auto length = static_cast<std::size_t>(end - digits);
+  if (length < width) out.append(width - length, ' ');
+  out.append(digits, length);
+}
+
+// Code page 932 keeps ASCII as it is, and nearly every text of a block is ASCII.
+void AppendCp932(std::string& out, std::string_view bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(),
+                  [](char byte) { return static_cast<std::uint8_t>(byte) < 0x80; })) {
+    out += bytes;
+  } else {
+    out += Cp932ToUtf8Lossy(bytes);
+  }
 }
 
 // Built piece by piece: GCC 12 sees a false overlap in the copies of "(" + text + ")".
@@ -64,111 +116,106 @@ std::string Range(std::uint64_t offset, std::uint64_t size) {
          std::to_string(last) + "), " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
 }
 
-// Widths of the offset and size columns, wide enough for every item of the file, and the count
-// of fields the coverage section names: a walk over the block before the first line is written.
-struct Columns {
-  int offsetDigits = 4;
-  std::size_t offsetDecimal = 3;
-  int sizeDigits = 4;
-  std::size_t sizeDecimal = 3;
-  std::size_t fields = 0;
+std::size_t OffsetWidth(const ItemColumns& columns) {
+  return 2 + static_cast<std::size_t>(columns.offsetDigits) + 2 + columns.offsetDecimal;
+}
 
-  explicit Columns(std::span<const std::uint8_t> block) {
-    (void)WalkBlock(block, [&](const Item& item, int) { Widen(item); });
-  }
-
-  void Widen(const Item& item) {
-    if (!item.levelMark && item.level == LEVEL_FIELD) ++fields;
-    if (item.offset) {
-      offsetDigits = std::max(offsetDigits, HexDigits(*item.offset));
-      offsetDecimal = std::max(offsetDecimal, std::to_string(*item.offset).size());
-    }
-    if (item.size) {
-      sizeDigits = std::max(sizeDigits, HexDigits(*item.size));
-      sizeDecimal = std::max(sizeDecimal, std::to_string(*item.size).size());
-    }
-  }
-
-  std::size_t OffsetWidth() const { return 2 + offsetDigits + 2 + offsetDecimal; }
-  std::size_t SizeWidth() const { return 2 + sizeDigits + 2 + sizeDecimal; }
-};
+std::size_t SizeWidth(const ItemColumns& columns) {
+  return 2 + static_cast<std::size_t>(columns.sizeDigits) + 2 + columns.sizeDecimal;
+}
 
 class TreeWriter {
  public:
-  TreeWriter(std::span<const std::uint8_t> block, bool colour)
-      : columns_(block),
+  TreeWriter(const ItemColumns& columns, bool colour)
+      : columns_(columns),
         colour_(colour),
-        blank_(columns_.OffsetWidth() + 2 + columns_.SizeWidth() + 2, ' ') {}
-
-  std::size_t Fields() const { return columns_.fields; }
+        blank_(OffsetWidth(columns_) + 2 + SizeWidth(columns_) + 2, ' ') {}
 
   std::string Heading() const {
-    return Paint(PadLeft("offset", columns_.OffsetWidth()) + "  " +
-                     PadLeft("size", columns_.SizeWidth()) + "  lv  item",
+    return Paint(PadLeft("offset", OffsetWidth(columns_)) + "  " +
+                     PadLeft("size", SizeWidth(columns_)) + "  lv  item",
                  DIM, colour_) +
            "\n";
   }
 
-  std::string Line(const Item& item, int depth) const {
-    std::string line;
+  // The item's line and the lines of its texts; valid until the next call.
+  const std::string& Line(const Item& item, int depth) {
+    line_.clear();
     if (item.levelMark) {
-      line += blank_;
-      line += Paint(PadLeft(std::to_string(item.level), 2), DIM, colour_);
-      line += "  ";
-      line += Indent(depth);
-      line += Paint("(level mark)", DIM, colour_);
-      line += "\n";
-      return line;
+      line_ += blank_;
+      AppendLevel(item.level);
+      line_.append(2 * static_cast<std::size_t>(depth), ' ');
+      AppendPainted(line_, "(level mark)", DIM, colour_);
+      line_ += '\n';
+      return line_;
     }
-    AppendPlace(line, item);
-    line += Paint(PadLeft(std::to_string(item.level), 2), DIM, colour_);
-    line += "  ";
-    line += Indent(depth);
-    // The file name comes from the path the host gave, so it is in the path's encoding.
-    const std::string name = item.level == 0 ? PathToUtf8(item.name) : Cp932ToUtf8Lossy(item.name);
-    line += item.level < LEVEL_FIELD ? Paint(name, BOLD, colour_) : name;
+    AppendPlace(item);
+    AppendLevel(item.level);
+    line_.append(2 * static_cast<std::size_t>(depth), ' ');
+    AppendName(item);
     if (item.value) {
-      line += " = ";
-      line += FormatValue(*item.value, item.size, colour_);
+      line_ += " = ";
+      line_ += FormatValue(*item.value, item.size, colour_);
     }
-    line += "\n";
+    line_ += '\n';
     for (const ItemText& text : item.texts) {
       const char* label = text.kind == TextKind::DESCRIPTION ? "description: " : "detail: ";
-      line += blank_;
-      line += "    ";
-      line += Indent(depth + 1);
-      line += Paint(label, DIM, colour_);
-      line += Paint(Cp932ToUtf8Lossy(text.bytes), YELLOW, colour_);
-      line += "\n";
+      line_ += blank_;
+      line_.append(4 + 2 * static_cast<std::size_t>(depth + 1), ' ');
+      AppendPainted(line_, label, DIM, colour_);
+      if (!text.bytes.empty()) {
+        OpenPaint(line_, YELLOW, colour_);
+        AppendCp932(line_, text.bytes);
+        ClosePaint(line_, colour_);
+      }
+      line_ += '\n';
     }
-    return line;
+    return line_;
   }
 
  private:
   // The offset and size columns, or blanks for an item without a place.
-  void AppendPlace(std::string& line, const Item& item) const {
+  void AppendPlace(const Item& item) {
     if (!item.offset || !item.size) {
-      line += blank_;
+      line_ += blank_;
       return;
     }
-    std::string place = Hex(*item.offset, columns_.offsetDigits);
-    place += "  ";
-    place += PadLeft(std::to_string(*item.offset), columns_.offsetDecimal);
-    place += "  ";
-    place += Hex(*item.size, columns_.sizeDigits);
-    place += "  ";
-    place += PadLeft(std::to_string(*item.size), columns_.sizeDecimal);
-    line += Paint(place, CYAN, colour_);
-    line += "  ";
+    OpenPaint(line_, CYAN, colour_);
+    AppendHex(line_, *item.offset, columns_.offsetDigits);
+    line_ += "  ";
+    AppendDecimal(line_, *item.offset, columns_.offsetDecimal);
+    line_ += "  ";
+    AppendHex(line_, *item.size, columns_.sizeDigits);
+    line_ += "  ";
+    AppendDecimal(line_, *item.size, columns_.sizeDecimal);
+    ClosePaint(line_, colour_);
+    line_ += "  ";
   }
 
-  static std::string Indent(int depth) {
-    return std::string(2 * static_cast<std::size_t>(depth), ' ');
+  void AppendLevel(int level) {
+    OpenPaint(line_, DIM, colour_);
+    AppendDecimal(line_, static_cast<std::uint64_t>(level), 2);
+    ClosePaint(line_, colour_);
+    line_ += "  ";
   }
 
-  Columns columns_;
+  void AppendName(const Item& item) {
+    const bool bold = item.level < LEVEL_FIELD;
+    // The file name comes from the path the host gave, so it is in the path's encoding.
+    if (item.level == 0) {
+      AppendPainted(line_, PathToUtf8(item.name), BOLD, colour_ && bold);
+      return;
+    }
+    if (item.name.empty()) return;
+    OpenPaint(line_, BOLD, colour_ && bold);
+    AppendCp932(line_, item.name);
+    ClosePaint(line_, colour_ && bold);
+  }
+
+  const ItemColumns& columns_;
   bool colour_;
   std::string blank_;  // the width of the offset and size columns
+  std::string line_;
 };
 
 std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize, std::size_t fields,
@@ -274,7 +321,7 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
   out << Paint(facts + ")", DIM, colour) << "\n";
   if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
 
-  const TreeWriter writer(result.analysis.block, colour);
+  TreeWriter writer(result.columns, colour);
   out << writer.Heading();
   // Whether the block decodes is known already: the walk's answer is in result.decodeError.
   (void)WalkBlock(result.analysis.block,
@@ -284,7 +331,8 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
     return;
   }
   if (result.coverage && result.fileSize) {
-    out << "\n" << CoverageSection(*result.coverage, *result.fileSize, writer.Fields(), colour);
+    out << "\n"
+        << CoverageSection(*result.coverage, *result.fileSize, result.columns.fields, colour);
   }
   if (result.analysis.report) out << "\n" << ReportSection(*result.analysis.report, colour);
 }

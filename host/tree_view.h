@@ -1,7 +1,7 @@
 // The text view of one file: a header line, one line per item indented by its depth with its
 // offset and size in hexadecimal and decimal and its value, the item's texts under it, then the
-// coverage of the file and the plug-in's report. Lines are written as the block is read, after a
-// first walk that sizes the columns.
+// coverage of the file and the plug-in's report. Lines are written as the block is read, in columns
+// sized by the walk that checked the block.
 #pragma once
 
 #include <optional>
