@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
+#include "error/last_error.h"
 #include "platform/crt_file.h"
-#include "plugin/last_error.h"
 #include "stream/input_file.h"
 #include "support/temp_files.h"
 #include "support/tga_builder.h"

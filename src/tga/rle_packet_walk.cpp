@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/readers.h"
 
 namespace zda {
