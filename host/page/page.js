@@ -1008,10 +1008,11 @@
     hexView.setCount(rowCount);
     drawStripBase();
     if (!restoreHash()) {
-      state.item = -1;
-      refresh();
+      if (items.length) selectItem(0, { keepHash: true });
+      else refresh();
     }
     treeBox.focus({ preventScroll: true });
+    document.body.dataset.readyMs = Math.round(performance.now());
     document.body.dataset.ready = 'true';
   }
   start();
