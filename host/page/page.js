@@ -305,7 +305,7 @@
     const pool = [];
     let count = 0;
     let top = 0;          // the row at the top of the view, fractional
-    let settingScroll = false;
+    let setScroll = -1;   // the scroll position last set here, whose event changes nothing
 
     const viewRows = () => Math.max(1, scroller.clientHeight / ROW);
     const maxTop = () => Math.max(0, count - viewRows());
@@ -326,9 +326,10 @@
     function scrollToTop(row) {
       top = Math.max(0, Math.min(row, maxTop()));
       const range = scrollRange();
-      settingScroll = true;
       scroller.scrollTop = count * ROW <= MAX_SCROLL || maxTop() === 0
         ? top * ROW : top / maxTop() * range;
+      // Scaled, the position is coarser than a row: the row asked for stays.
+      setScroll = scroller.scrollTop;
       draw();
     }
 
@@ -355,7 +356,8 @@
     }
 
     scroller.addEventListener('scroll', () => {
-      if (settingScroll) { settingScroll = false; return; }
+      if (Math.abs(scroller.scrollTop - setScroll) < 1) return;
+      setScroll = -1;
       top = topFromScroll();
       draw();
       drawStripMarks();
