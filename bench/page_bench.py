@@ -15,8 +15,8 @@ import sys
 import tempfile
 import time
 
-WIDTH, HEIGHT = 1920, 3600  # 32-bit pixels: 27 MiB of image data
-TAGS = 4300                 # developer fields, each followed by 1,000 unclaimed bytes
+WIDTH, HEIGHT = 1920, 3800  # 32-bit pixels: 28 MiB of image data
+TAGS = 5000                 # developer fields, each followed by 1,000 unclaimed bytes
 FIELD_GAP = 1000
 
 
@@ -66,6 +66,7 @@ def browser_figures(url):
                          f"--user-data-dir={profile}"]:
             options.add_argument(argument)
         driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        driver.set_script_timeout(300)
         try:
             readies = []
             for _ in range(3):
@@ -81,11 +82,11 @@ def browser_figures(url):
                 let step = 0;
                 function next() {
                   for (const box of scrollers) {
-                    box.scrollTop = (box.scrollHeight - box.clientHeight) * step / 200;
+                    box.scrollTop = (box.scrollHeight - box.clientHeight) * step / 100;
                   }
                   requestAnimationFrame(() => {
                     most = Math.max(most, document.getElementsByTagName('*').length);
-                    if (++step <= 200) next(); else done(most);
+                    if (++step <= 100) next(); else done(most);
                   });
                 }
                 next();""")
