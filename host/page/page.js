@@ -807,37 +807,62 @@
     return table;
   }
 
-  function drawGapList() {
-    const box = $('gaps');
+  // The gaps, overlaps and claims past the end: one list with a heading per kind, drawn like the
+  // views (a file can have thousands of gaps).
+  const gapEntries = [];
+  const gapEntryOf = new Map();
+  (function collectGapEntries() {
     const section = (title, ranges, describe) => {
-      box.append(element('h3', title));
-      if (ranges.length === 0) {
-        box.append(element('div', L.none, 'empty'));
-        return;
-      }
-      const list = element('ul');
+      gapEntries.push({ kind: 'head', text: title });
+      if (ranges.length === 0) gapEntries.push({ kind: 'empty', text: L.none });
       for (const range of ranges) {
-        const entry = element('li', hex(range.start) + '–' + hex(range.end) + ' (' +
-                                    (range.end - range.start) + ' ' + L.bytes + ')');
-        entry.dataset.start = range.start;
-        if (describe) entry.append(' ', element('span', describe(range), 'who'));
-        if (range.start < fileSize) entry.addEventListener('click', () => selectByte(range.start));
-        list.append(entry);
+        if (!gapEntryOf.has(range.start)) gapEntryOf.set(range.start, gapEntries.length);
+        gapEntries.push({
+          kind: 'entry', start: range.start,
+          text: hex(range.start) + '–' + hex(range.end) + ' (' + (range.end - range.start) +
+                ' ' + L.bytes + ')',
+          who: describe ? describe(range) : '',
+        });
       }
-      box.append(list);
     };
     section(L.uncovered, gapRanges);
     section(L.overlapping, overlapRanges,
             (range) => L.overlap + ' ' + range.range.items.map((item) => item.name).join(', '));
     section(L.beyondEnd, beyondRanges);
+  })();
+
+  function makeGapRow() {
+    const row = document.createElement('div');
+    row.append(element('span'), element('span', undefined, 'who'));
+    return row;
   }
 
-  function markCurrentGap() {
-    for (const entry of $('gaps').querySelectorAll('li')) {
-      entry.classList.toggle('current', !!state.range &&
-                             Number(entry.dataset.start) === state.range.start &&
-                             state.item < 0);
+  function drawGapRow(row, index) {
+    const entry = gapEntries[index];
+    row.className = 'row ' + entry.kind;
+    row.children[0].textContent = entry.text;
+    row.children[1].textContent = entry.who ? ' ' + entry.who : '';
+    if (entry.kind === 'entry') row.dataset.start = entry.start;
+    else row.removeAttribute('data-start');
+    row.classList.toggle('current', entry.kind === 'entry' && state.item < 0 && !!state.range &&
+                         state.range.start === entry.start);
+  }
+
+  const gapBox = $('gaps');
+  gapBox.style.height = Math.min(gapEntries.length, 16) * ROW + 'px';
+  const gapList = VirtualList(gapBox, makeGapRow, drawGapRow);
+  gapBox.addEventListener('click', (event) => {
+    const row = event.target.closest('.row');
+    if (row && row.dataset.start !== undefined && Number(row.dataset.start) < fileSize) {
+      selectByte(Number(row.dataset.start));
     }
+  });
+
+  function markCurrentGap() {
+    if (state.item < 0 && state.range && gapEntryOf.has(state.range.start)) {
+      gapList.show(gapEntryOf.get(state.range.start));
+    }
+    gapList.draw();
   }
 
   function stepGap(forward) {
@@ -1005,7 +1030,7 @@
     for (const [key, what] of L.keys) keys.append(element('kbd', key), ' ' + what + '  ');
     if (model.report) $('report').textContent = model.report;
     else $('report-box').hidden = true;
-    drawGapList();
+    gapList.setCount(gapEntries.length);
     rebuildTree();
     hexView.setCount(rowCount);
     drawStripBase();
