@@ -366,10 +366,12 @@
 
     return {
       setCount(n) { count = n; layout(); scrollToTop(top); },
-      // Brings a row into view, leaving the view where it is when the row is already in it.
+      // Brings a row into view, leaving the view where it is when the row is already in it; a
+      // row far away comes to the middle of the view.
       show(row) {
         const view = Math.floor(viewRows());
-        if (row < top) scrollToTop(row);
+        if (row < top - view || row + 1 > top + 2 * view) scrollToTop(row - Math.floor(view / 2));
+        else if (row < top) scrollToTop(row);
         else if (row + 1 > top + view) scrollToTop(row + 1 - view);
       },
       top: () => top,
