@@ -154,46 +154,59 @@
   // (the deepest one; of two as deep, the later), -1 where none is.
 
   const segments = (function () {
-    const ranged = items.filter((item) => item.ranged).sort((a, b) => a.offset - b.offset);
-    const bounds = new Set([0]);
-    for (const item of ranged) { bounds.add(item.offset); bounds.add(item.end); }
-    const sorted = Float64Array.from(bounds).sort();
-    const heap = [];
-    const above = (a, b) => a.depth > b.depth || (a.depth === b.depth && a.id > b.id);
-    const push = (item) => {
-      heap.push(item);
-      for (let i = heap.length - 1; i > 0;) {
+    const ranged = items.filter((item) => item.ranged).map((item) => item.id);
+    const starts = new Float64Array(items.length);
+    const ends = new Float64Array(items.length);
+    const depths = new Int32Array(items.length);
+    for (const item of items) {
+      starts[item.id] = item.offset;
+      ends[item.id] = item.end;
+      depths[item.id] = item.depth;
+    }
+    const order = Int32Array.from(ranged).sort((a, b) => starts[a] - starts[b]);
+    const bounds = new Float64Array(2 * ranged.length + 1);
+    ranged.forEach((id, i) => { bounds[2 * i] = starts[id]; bounds[2 * i + 1] = ends[id]; });
+    bounds.sort();
+    // A heap of the items that hold the current position, the innermost on top.
+    const heap = new Int32Array(ranged.length);
+    let size = 0;
+    const above = (a, b) => depths[a] > depths[b] || (depths[a] === depths[b] && a > b);
+    const push = (id) => {
+      let i = size++;
+      while (i > 0) {
         const up = (i - 1) >> 1;
-        if (!above(heap[i], heap[up])) break;
-        [heap[i], heap[up]] = [heap[up], heap[i]];
+        if (!above(id, heap[up])) break;
+        heap[i] = heap[up];
         i = up;
       }
+      heap[i] = id;
     };
     const pop = () => {
-      const last = heap.pop();
-      if (heap.length === 0) return;
-      heap[0] = last;
-      for (let i = 0; ;) {
-        const left = 2 * i + 1, right = left + 1;
-        let top = i;
-        if (left < heap.length && above(heap[left], heap[top])) top = left;
-        if (right < heap.length && above(heap[right], heap[top])) top = right;
-        if (top === i) break;
-        [heap[i], heap[top]] = [heap[top], heap[i]];
-        i = top;
+      const last = heap[--size];
+      let i = 0;
+      while (true) {
+        const left = 2 * i + 1;
+        if (left >= size) break;
+        const child = left + 1 < size && above(heap[left + 1], heap[left]) ? left + 1 : left;
+        if (!above(heap[child], last)) break;
+        heap[i] = heap[child];
+        i = child;
       }
+      if (size > 0) heap[i] = last;
     };
-    const starts = [], holders = [];
+    const segmentStarts = [], holders = [];
     let next = 0;
-    for (const bound of sorted) {
-      while (next < ranged.length && ranged[next].offset === bound) push(ranged[next++]);
-      while (heap.length && heap[0].end <= bound) pop();
-      const holder = heap.length ? heap[0].id : -1;
+    for (let b = 0; b < bounds.length; b++) {
+      const bound = bounds[b];
+      if (b > 0 && bounds[b - 1] === bound) continue;
+      while (next < order.length && starts[order[next]] === bound) push(order[next++]);
+      while (size > 0 && ends[heap[0]] <= bound) pop();
+      const holder = size > 0 ? heap[0] : -1;
       if (holders.length && holders[holders.length - 1] === holder) continue;
-      starts.push(bound);
+      segmentStarts.push(bound);
       holders.push(holder);
     }
-    return { starts: Float64Array.from(starts), holders: Int32Array.from(holders) };
+    return { starts: Float64Array.from(segmentStarts), holders: Int32Array.from(holders) };
   })();
 
   function segmentIndex(offset) {

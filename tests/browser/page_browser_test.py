@@ -62,6 +62,16 @@ def tga_with_gaps() -> bytes:
             footer)
 
 
+def write_tall_tga(path):
+    """A 40 MiB true-colour TGA file (sparse, all zeros after the header): a hex view taller than
+    any element a browser draws, so that its scroll position is scaled."""
+    width, height = 4096, 2560
+    with open(path, "wb") as out:
+        out.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0))
+        out.truncate(18 + width * height * 4)
+    return 18 + width * height * 4
+
+
 def flat_items(model):
     """The items in the page's order (item N of the hash), with depth, parent and subtree end."""
     items = []
@@ -186,6 +196,8 @@ def main():
     sample = pathlib.Path(args.samples) / "sample.tga"
     gaps = out / "gaps.tga"
     gaps.write_bytes(tga_with_gaps())
+    tall = out / "tall.tga"
+    tall_size = write_tall_tga(tall)
 
     def page(path, name, *options):
         target = out / name
@@ -200,6 +212,8 @@ def main():
     sample_url = page(sample, "sample.html", "--lang", "en")
     japanese_url = page(sample, "sample-ja.html", "--lang", "ja")
     gaps_url = page(gaps, "gaps.html", "--lang", "en")
+    tall_url = page(tall, "tall.html", "--lang", "en")
+    tall_items = flat_items(model(tall))
     sample_items = flat_items(model(sample))
     gap_model = model(gaps)
     gap_items = flat_items(gap_model)
@@ -280,6 +294,17 @@ def main():
                     return [] if state["hash"] == hash_text else [f"hash {state['hash']}"]
                 return check
 
+            def expect_byte_in_sight(offset):
+                def check(state):
+                    in_sight = driver.execute_script("""
+                        const cell = document.querySelector(`#hex .b[data-o="${arguments[0]}"]`);
+                        if (!cell) return false;
+                        const box = document.getElementById('hex').getBoundingClientRect();
+                        const at = cell.getBoundingClientRect();
+                        return at.top >= box.top && at.bottom <= box.bottom;""", offset)
+                    return [] if in_sight else [f"byte {offset:#x} not in sight"]
+                return check
+
             def both(*checks):
                 return lambda state: [problem for check in checks for problem in check(state)]
 
@@ -335,6 +360,20 @@ def main():
                 ("reload with the gap's hash", lambda: p.open(gaps_url + "#0x2A"),
                  expect_gap(0) if gap_ranges[0][0] <= 0x2A < gap_ranges[0][1] else
                  expect_holder(gap_items, 0x2A)),
+                ("open a 40 MiB file", lambda: p.open(tall_url), lambda state: []),
+                ("click the image data in the tree", lambda: p.click_tree(tall_items[-1]["name"]),
+                 expect_item(tall_items, len(tall_items) - 1)),
+                ("End in the hex view goes to the last byte",
+                 lambda: (driver.execute_script("document.getElementById('hex').focus()"),
+                          p.keys(Keys.END)),
+                 both(expect_holder(tall_items, tall_size - 1),
+                      expect_byte_in_sight(tall_size - 1))),
+                ("g 0x1234567 Enter", lambda: p.keys("g", "0x1234567", Keys.ENTER),
+                 both(expect_holder(tall_items, 0x1234567), expect_byte_in_sight(0x1234567))),
+                ("Page Down from there", lambda: p.keys(Keys.PAGE_DOWN),
+                 lambda state: expect_byte_in_sight(state["cursor"])(state)),
+                ("reload with #0x2000000", lambda: p.open(tall_url + "#0x2000000"),
+                 both(expect_holder(tall_items, 0x2000000), expect_byte_in_sight(0x2000000))),
             ]
             for name, action, check in scenarios:
                 action()
