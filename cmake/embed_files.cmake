@@ -19,7 +19,6 @@ foreach(entry IN LISTS FILES)
   math(EXPR size "${digits} / 2")
   # An array rather than a string literal: compilers limit the length of literals.
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-  string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){16})" "\\1\n    " bytes "${bytes}")
   string(APPEND text "\nnamespace {\nconst char ${name}_BYTES[] = {\n    ${bytes}'\\0'};\n}\n")
   string(APPEND text "extern const std::string_view ${name}(${name}_BYTES, ${size});\n")
 endforeach()

@@ -147,6 +147,7 @@
   for (const item of items) {
     item.valueLine = valueText(item.value, 48);
     item.search = (item.name + '\u0000' + item.valueLine).toLowerCase();
+    item.tooltip = item.texts.map((text) => text.text).join('\n');
   }
 
   // ---------------------------------------------------------------------------------------
@@ -440,6 +441,7 @@
     name.textContent = item.name;
     value.textContent = item.valueLine;
     where.textContent = item.offset !== undefined ? hex(item.offset) : '';
+    row.title = item.tooltip;
     row.setAttribute('aria-selected', item.id === state.item ? 'true' : 'false');
     if (item.hasChildren) row.setAttribute('aria-expanded', open ? 'true' : 'false');
     else row.removeAttribute('aria-expanded');
