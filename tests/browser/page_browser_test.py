@@ -196,6 +196,9 @@ def main():
     sample = pathlib.Path(args.samples) / "sample.tga"
     gaps = out / "gaps.tga"
     gaps.write_bytes(tga_with_gaps())
+    hostile = out / "</script><!--" / "<b>名前</b>\u2028<!--.tga"
+    hostile.parent.mkdir(parents=True, exist_ok=True)
+    hostile.write_bytes(sample.read_bytes())
     tall = out / "tall.tga"
     tall_size = write_tall_tga(tall)
 
@@ -213,6 +216,8 @@ def main():
     japanese_url = page(sample, "sample-ja.html", "--lang", "ja")
     gaps_url = page(gaps, "gaps.html", "--lang", "en")
     tall_url = page(tall, "tall.html", "--lang", "en")
+    hostile_url = page(hostile, "hostile.html", "--lang", "ja")
+    hostile_name = flat_items(model(hostile))[0]["name"]
     tall_items = flat_items(model(tall))
     sample_items = flat_items(model(sample))
     gap_model = model(gaps)
@@ -360,6 +365,11 @@ def main():
                 ("reload with the gap's hash", lambda: p.open(gaps_url + "#0x2A"),
                  expect_gap(0) if gap_ranges[0][0] <= 0x2A < gap_ranges[0][1] else
                  expect_holder(gap_items, 0x2A)),
+                ("a file named with markup shows the name as text", lambda: p.open(hostile_url),
+                 lambda state: [] if driver.execute_script(
+                     "return document.getElementById('file-name').textContent") == hostile_name
+                 and driver.find_elements(By.CSS_SELECTOR, "#tree b, #bar b") == []
+                 else ["the name was not shown as text"]),
                 ("open a 40 MiB file", lambda: p.open(tall_url), lambda state: []),
                 ("click the image data in the tree", lambda: p.click_tree(tall_items[-1]["name"]),
                  expect_item(tall_items, len(tall_items) - 1)),
