@@ -217,6 +217,8 @@ def main():
     gaps_url = page(gaps, "gaps.html", "--lang", "en")
     tall_url = page(tall, "tall.html", "--lang", "en")
     hostile_url = page(hostile, "hostile.html", "--lang", "ja")
+    raster_url = page(sample.with_suffix(".ras"), "sample-ras.html", "--lang", "en")
+    raster_items = flat_items(model(sample.with_suffix(".ras")))
     hostile_name = flat_items(model(hostile))[0]["name"]
     tall_items = flat_items(model(tall))
     sample_items = flat_items(model(sample))
@@ -370,6 +372,9 @@ def main():
                      "return document.getElementById('file-name').textContent") == hostile_name
                  and driver.find_elements(By.CSS_SELECTOR, "#tree b, #bar b") == []
                  else ["the name was not shown as text"]),
+                ("open the Sun raster sample", lambda: p.open(raster_url),
+                 lambda state: [] if state["item"] == 0 else [f"item {state['item']} selected"]),
+                ("click its byte 0x4", lambda: p.click_byte(4), expect_holder(raster_items, 4)),
                 ("open a 40 MiB file", lambda: p.open(tall_url), lambda state: []),
                 ("click the image data in the tree", lambda: p.click_tree(tall_items[-1]["name"]),
                  expect_item(tall_items, len(tall_items) - 1)),
