@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <streambuf>
 #include <string_view>
 
@@ -56,6 +57,12 @@ class ScriptSafeBuffer : public std::streambuf {
 // The file's JSON document, as --json writes it but without the line end.
 void WriteJsonDocument(std::ostream& out, const FileResult& result) {
   out << FileToJson(result).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// Every item of the file's block, parents before their children.
+void VisitBlockItems(const FileResult& result,
+                     const std::function<void(const Item& item, int depth)>& visit) {
+  VisitItems(result.decoded.items, visit);
 }
 
 void WriteModel(std::ostream& out, const FileResult& result) {
@@ -114,7 +121,7 @@ void AppendBase64(std::string& out, std::string_view bytes) {
 // and both ends of the file.
 std::vector<std::uint64_t> WindowPlaces(const FileResult& result, std::uint64_t fileSize) {
   std::vector<std::uint64_t> places = {0, fileSize};
-  VisitItems(result.decoded.items, [&](const Item& item, int) {
+  VisitBlockItems(result, [&](const Item& item, int) {
     if (item.levelMark || !item.offset) return;
     places.push_back(*item.offset);
     if (item.size) places.push_back(*item.offset + *item.size);
