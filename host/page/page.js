@@ -1050,7 +1050,7 @@
     gapList.setCount(gapEntries.length);
     rebuildTree();
     hexView.setCount(rowCount);
-    drawStripBase();
+    // The strip is drawn when its size is first known (its ResizeObserver), once.
     if (!restoreHash()) {
       if (items.length) selectItem(0, { keepHash: true });
       else refresh();
