@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "examine.h"
+#include "html_page.h"
 #include "json_view.h"
 #include "platform.h"
 #include "plugin.h"
@@ -26,6 +28,9 @@ constexpr const char* PLUGIN_FILE_NAME = "ZDA_IMG.zda";
 struct Options {
   std::vector<std::string> files;
   bool json = false;
+  bool html = false;
+  std::string htmlBytes = "auto";
+  std::string output;  // -o: instead of stdout
   bool raw = false;
   bool rawReport = false;
   bool probe = false;
@@ -35,8 +40,11 @@ struct Options {
   std::string plugin;
 };
 
+// Where every mode writes: stdout, or the file of -o once it is opened.
+std::FILE* output = stdout;
+
 void Write(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fwrite(text.data(), 1, text.size(), output);
 }
 
 void Complain(const std::string& text) {
@@ -71,6 +79,27 @@ bool ChooseColour(const std::string& color) {
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::string(term) == "dumb") return false;
   return StdoutIsTerminal();
+}
+
+// Opens the file of -o, when one is given. The file is written as is: no line-end translation,
+// and no shell in between to re-encode it.
+bool OpenOutput(const Options& options) {
+  if (options.output.empty() || output != stdout) return true;
+  std::FILE* file = std::fopen(options.output.c_str(), "wb");
+  if (file == nullptr) {
+    Complain("zda-dump: cannot write " + PathToUtf8(options.output));
+    return false;
+  }
+  output = file;
+  return true;
+}
+
+bool CloseOutput() {
+  if (std::fflush(output) != 0) return false;
+  if (output == stdout) return true;
+  const bool closed = std::fclose(output) == 0;
+  output = stdout;
+  return closed;
 }
 
 std::filesystem::path PluginPath(const Options& options, const char* argv0) {
@@ -113,13 +142,42 @@ int RunRaw(Plugin& plugin, const Options& options) {
     Complain(PathToUtf8(file) + ": " + result.FailureMessage());
     return EXIT_SOME_FAILED;
   }
+  if (!OpenOutput(options)) return EXIT_USAGE;
   SetStdoutBinary();
   if (options.rawReport) {
     if (analysis.report) Write(*analysis.report);
   } else {
-    std::fwrite(analysis.block.data(), 1, analysis.block.size(), stdout);
+    std::fwrite(analysis.block.data(), 1, analysis.block.size(), output);
   }
-  return std::fflush(stdout) == 0 ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
+  return CloseOutput() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
+}
+
+PageBytes ChoosePageBytes(const std::string& htmlBytes) {
+  if (htmlBytes == "all") return PageBytes::ALL;
+  if (htmlBytes == "windows") return PageBytes::WINDOWS;
+  return PageBytes::AUTO;
+}
+
+// --html: the whole page is made before anything is written, so that a file that cannot be read
+// leaves nothing behind, as a failed analysis does.
+int RunHtml(Plugin& plugin, const Options& options) {
+  const std::string& file = options.files.front();
+  const FileResult result = Examine(plugin, file);
+  if (!result.Succeeded()) {
+    Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+    return EXIT_SOME_FAILED;
+  }
+  std::ostringstream page;
+  std::string reason;
+  const std::string lang = ChooseLanguage(options.lang) == LANGUAGE_JAPANESE ? "ja" : "en";
+  if (!WriteHtmlPage(page, result, ChoosePageBytes(options.htmlBytes), lang, &reason)) {
+    Complain(PathToUtf8(file) + ": " + reason);
+    return EXIT_SOME_FAILED;
+  }
+  if (!OpenOutput(options)) return EXIT_USAGE;
+  SetStdoutBinary();
+  Write(page.str());
+  return CloseOutput() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
 }
 
 int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
@@ -155,10 +213,20 @@ int Run(int argc, char** argv) {
   auto* raw = app.add_flag("--raw", options.raw, "Write the analysed-data block of FILE as is");
   auto* rawReport = app.add_flag("--raw-report", options.rawReport,
                                  "Write the report of FILE as is (code page 932, no NUL)");
+  auto* html =
+      app.add_flag("--html", options.html,
+                   "Write one self-contained HTML page of FILE: the item tree beside a hex view");
+  app.add_option("--html-bytes", options.htmlBytes,
+                 "Bytes the page carries: auto (all up to 4 MiB, else windows), all, or windows "
+                 "around every item's start and end and every gap")
+      ->check(CLI::IsMember({"auto", "all", "windows"}));
+  app.add_option("-o,--output", options.output,
+                 "Write to this file instead of stdout (as is, without a shell re-encoding it)");
   auto* probe =
       app.add_flag("--probe", options.probe,
                    "Print the plug-in's support answer (0, 1 Sun raster, 2 TGA) per FILE");
-  json->excludes(raw, rawReport, probe);
+  json->excludes(raw, rawReport, probe, html);
+  html->excludes(raw, rawReport, probe);
   raw->excludes(rawReport, probe);
   rawReport->excludes(probe);
   app.add_option("--color", options.color, "Colours: auto (on a terminal), always or never")
@@ -180,14 +248,20 @@ int Run(int argc, char** argv) {
     Complain("zda-dump: no FILE given (see zda-dump --help)");
     return EXIT_USAGE;
   }
-  if ((options.raw || options.rawReport) && options.files.size() != 1) {
-    Complain(std::string("zda-dump: ") + (options.raw ? "--raw" : "--raw-report") +
+  if ((options.raw || options.rawReport || options.html) && options.files.size() != 1) {
+    Complain(std::string("zda-dump: ") +
+             (options.raw         ? "--raw"
+              : options.rawReport ? "--raw-report"
+                                  : "--html") +
              " takes exactly one FILE");
     return EXIT_USAGE;
   }
 
   // The host's own version even when the plug-in turns out not to load.
-  if (options.version) Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
+  if (options.version) {
+    if (!OpenOutput(options)) return EXIT_USAGE;
+    Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
+  }
   const std::filesystem::path pluginFile = PluginPath(options, argv[0]);
   std::string reason;
   const std::unique_ptr<Plugin> plugin = Plugin::Load(pluginFile, &reason);
@@ -196,13 +270,21 @@ int Run(int argc, char** argv) {
              reason);
     return EXIT_USAGE;
   }
-  const bool colour = !options.json && ChooseColour(options.color);
+  // Colour only on a terminal: never into the file of -o unless asked for.
+  const bool colour = !options.json && (options.output.empty() || options.color == "always") &&
+                      ChooseColour(options.color);
   PrepareConsole(colour);
-  if (options.version) return ShowPluginVersion(plugin, pluginFile);
+  if (options.version) {
+    const int status = ShowPluginVersion(plugin, pluginFile);
+    return CloseOutput() ? status : EXIT_SOME_FAILED;
+  }
   plugin->SetLanguage(ChooseLanguage(options.lang));
-  if (options.probe) return RunProbe(*plugin, options);
   if (options.raw || options.rawReport) return RunRaw(*plugin, options);
-  return RunAnalyses(*plugin, options, colour);
+  if (options.html) return RunHtml(*plugin, options);
+  if (!OpenOutput(options)) return EXIT_USAGE;
+  const int status =
+      options.probe ? RunProbe(*plugin, options) : RunAnalyses(*plugin, options, colour);
+  return CloseOutput() ? status : EXIT_SOME_FAILED;
 }
 
 }  // namespace

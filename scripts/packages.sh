@@ -9,6 +9,7 @@ test_packages=(
   icoutils
   wine64 xvfb xauth imagemagick locales fonts-ipafont-gothic
   clang libclang-rt-14-dev valgrind clang-format
+  chromium chromium-driver python3-selenium
 )
 
 # Prints the packages of the list given as arguments that are not installed.
