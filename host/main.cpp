@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "checked_output.h"
 #include "examine.h"
 #include "json_view.h"
 #include "platform.h"
 #include "plugin.h"
+#include "terminal_text.h"
 #include "text_encoding.h"
 #include "tree_view.h"
 
@@ -36,7 +38,7 @@ struct Options {
 };
 
 void Write(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  WriteOut(text);
 }
 
 void Complain(const std::string& text) {
@@ -74,13 +76,13 @@ bool ChooseColour(const std::string& color) {
 }
 
 std::filesystem::path PluginPath(const Options& options, const char* argv0) {
-  if (!options.plugin.empty()) return std::filesystem::path(options.plugin);
+  if (!options.plugin.empty()) return ArgumentPath(options.plugin);
   return ProgramDirectory(argv0) / PLUGIN_FILE_NAME;
 }
 
 int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::path& file) {
   const PluginInfo info = plugin->Info();
-  Write("plug-in " + PathToUtf8(file.string()) + "\n");
+  Write("plug-in " + DisplayFilesystemPath(file) + "\n");
   Write("  id      " + Cp932ToUtf8Lossy(info.id) + "\n");
   // The version text holds a line feed before the maker's notice, which goes under the version.
   const std::string version = Cp932ToUtf8Lossy(info.versionText);
@@ -97,7 +99,7 @@ int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesyst
 
 int RunProbe(Plugin& plugin, const Options& options) {
   for (const std::string& file : options.files) {
-    Write(std::to_string(plugin.IsSupported(file)) + " " + PathToUtf8(file) + "\n");
+    Write(std::to_string(plugin.IsSupported(file)) + " " + DisplayArgument(file) + "\n");
   }
   return EXIT_ALL_ANALYSED;
 }
@@ -110,16 +112,17 @@ int RunRaw(Plugin& plugin, const Options& options) {
   result.path = file;
   result.analysis = analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
-    Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+    Complain(DisplayArgument(file) + ": " + result.FailureMessage());
     return EXIT_SOME_FAILED;
   }
   SetStdoutBinary();
   if (options.rawReport) {
     if (analysis.report) Write(*analysis.report);
   } else {
-    std::fwrite(analysis.block.data(), 1, analysis.block.size(), stdout);
+    WriteOut(std::string_view(reinterpret_cast<const char*>(analysis.block.data()),
+                              analysis.block.size()));
   }
-  return std::fflush(stdout) == 0 ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
+  return EXIT_ALL_ANALYSED;
 }
 
 int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
@@ -136,7 +139,7 @@ int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
       first = false;
     }
     if (!result.Succeeded()) {
-      Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+      Complain(DisplayArgument(file) + ": " + result.FailureMessage());
       status = EXIT_SOME_FAILED;
     }
   }
@@ -170,8 +173,12 @@ int Run(int argc, char** argv) {
   app.add_option("--plugin", options.plugin,
                  std::string("Plug-in file (default: ") + PLUGIN_FILE_NAME + " next to zda-dump)");
   app.add_flag("--version", options.version, "Show the versions of zda-dump and the plug-in");
+  // UTF-8 on Windows too, so that names outside the ANSI code page survive.
+  const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  std::vector<const char*> argumentPointers;
+  for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? EXIT_ALL_ANALYSED : EXIT_USAGE;
@@ -192,7 +199,7 @@ int Run(int argc, char** argv) {
   std::string reason;
   const std::unique_ptr<Plugin> plugin = Plugin::Load(pluginFile, &reason);
   if (!plugin) {
-    Complain("zda-dump: cannot load the plug-in " + PathToUtf8(pluginFile.string()) + ": " +
+    Complain("zda-dump: cannot load the plug-in " + DisplayFilesystemPath(pluginFile) + ": " +
              reason);
     return EXIT_USAGE;
   }
@@ -210,5 +217,12 @@ int Run(int argc, char** argv) {
 }  // namespace zda::dump
 
 int main(int argc, char** argv) {
-  return zda::dump::Run(argc, argv);
+  int status = zda::dump::Run(argc, argv);
+  std::string reason;
+  if (!zda::dump::FinishOutput(&reason)) {
+    const std::string line = "zda-dump: cannot write the output: " + reason + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (status == 0) status = 1;
+  }
+  return status;
 }
