@@ -8,8 +8,8 @@
 
 namespace zda::dump {
 
-// True when the file is a shared library for this machine whose every segment lies inside the
-// file; otherwise false with the reason.
+// True when the file is a shared library for this machine whose every segment (on Windows: every
+// section) lies inside the file; otherwise false with the reason.
 bool CheckLibraryFile(const std::filesystem::path& file, std::string* reason);
 
 }  // namespace zda::dump

@@ -83,17 +83,17 @@ std::filesystem::path PluginPath(const Options& options, const char* argv0) {
 int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::path& file) {
   const PluginInfo info = plugin->Info();
   Write("plug-in " + DisplayFilesystemPath(file) + "\n");
-  Write("  id      " + Cp932ToUtf8Lossy(info.id) + "\n");
+  Write("  id      " + DisplayCp932(info.id) + "\n");
   // The version text holds a line feed before the maker's notice, which goes under the version.
-  const std::string version = Cp932ToUtf8Lossy(info.versionText);
+  const std::string version = TerminalSafe(Cp932ToUtf8Lossy(info.versionText), true);
   std::string indented;
   for (const char character : version) {
     indented += character;
     if (character == '\n') indented += "          ";
   }
   Write("  version " + indented + "\n");
-  Write("  filter  " + Cp932ToUtf8Lossy(info.filterDescription) + " " +
-        Cp932ToUtf8Lossy(info.filePatterns) + "\n");
+  Write("  filter  " + DisplayCp932(info.filterDescription) + " " +
+        DisplayCp932(info.filePatterns) + "\n");
   return EXIT_ALL_ANALYSED;
 }
 
@@ -112,7 +112,7 @@ int RunRaw(Plugin& plugin, const Options& options) {
   result.path = file;
   result.analysis = analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
-    Complain(DisplayArgument(file) + ": " + result.FailureMessage());
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
     return EXIT_SOME_FAILED;
   }
   SetStdoutBinary();
@@ -139,7 +139,7 @@ int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
       first = false;
     }
     if (!result.Succeeded()) {
-      Complain(DisplayArgument(file) + ": " + result.FailureMessage());
+      Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
       status = EXIT_SOME_FAILED;
     }
   }

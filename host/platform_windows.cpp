@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library_check.h"
 #include "platform.h"
 
 namespace zda::dump {
@@ -194,6 +195,7 @@ bool SystemPrefersJapanese() {
 }
 
 void* OpenLibrary(const std::filesystem::path& file, std::string* reason) {
+  if (!CheckLibraryFile(file, reason)) return nullptr;
   HMODULE library = LoadLibraryW(file.wstring().c_str());
   if (library == nullptr) *reason = SystemMessage(GetLastError());
   return reinterpret_cast<void*>(library);

@@ -247,7 +247,7 @@ std::string RenderTree(const FileResult& result, bool colour) {
   VisitItems(result.decoded.items,
              [&](const Item& item, int depth) { out += writer.Line(item, depth); });
   if (result.decoded.error) {
-    out += Paint("malformed block: " + result.FailureMessage(), RED, colour) + "\n";
+    out += Paint("malformed block: " + TerminalSafe(result.FailureMessage()), RED, colour) + "\n";
     return out;
   }
   if (result.coverage && result.fileSize) {

@@ -206,7 +206,14 @@ test_zda_dump_names() {
     status=$?
   [[ $status -eq 0 ]] && grep -q '^2 .*名前\.tga$' "$out" ||
     { cat "$out" "$err" >&2; fail "--probe did not answer 2 for 名前.tga"; }
-  echo "PASS: 名前.tga analysed, probed and shown in wine's default locale"
+  # A plug-in cut short is refused with a reason before LoadLibrary maps it.
+  head -c 30000 "$ZDA_PLUGIN" >"$name_dir/cut.zda"
+  status=0
+  run_wine_western "$ZDA_DUMP_WINDOWS" --plugin "$(windows_path "$name_dir/cut.zda")" \
+    "$(windows_path "$named")" >"$out" 2>"$err" || status=$?
+  [[ $status -eq 2 ]] && grep -q 'past the end of the file' "$err" ||
+    { cat "$err" >&2; fail "a cut plug-in gave exit $status"; }
+  echo "PASS: 名前.tga analysed, probed and shown in wine's default locale; a cut plug-in refused"
 }
 
 # Inside the X server: the host shows the dialog and waits while the screen is photographed.
