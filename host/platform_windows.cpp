@@ -2,8 +2,9 @@
 // memory, and code page 932 is converted through UTF-16 with the system's code-page functions.
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
