@@ -187,8 +187,8 @@ run_wine_western() {
 
 test_zda_dump_names() {
   local source name_dir named out=$ZDA_WINE_DIR/names.out err=$ZDA_WINE_DIR/names.err status=0
-  source=$(find "$ZDA_WINE_DIR/files" -maxdepth 1 -name '*.tga' -size +100c | sort | head -n 1)
-  [[ -n $source ]] || fail "no TGA file among the generated files"
+  source=$ZDA_WINE_DIR/files/tga/complete.tga
+  [[ -f $source ]] || fail "no $source among the generated files"
   name_dir=$ZDA_WINE_DIR/names
   rm -rf "$name_dir"
   mkdir -p "$name_dir"
@@ -204,7 +204,8 @@ test_zda_dump_names() {
   status=0
   run_wine_western "$ZDA_DUMP_WINDOWS" --probe "$(windows_path "$named")" >"$out" 2>"$err" ||
     status=$?
-  [[ $status -eq 0 ]] && grep -q '^2 .*名前\.tga$' "$out" ||
+  # Text mode: the lines end in CR LF.
+  [[ $status -eq 0 ]] && tr -d '\r' <"$out" | grep -q '^2 .*名前\.tga$' ||
     { cat "$out" "$err" >&2; fail "--probe did not answer 2 for 名前.tga"; }
   # A plug-in cut short is refused with a reason before LoadLibrary maps it.
   head -c 30000 "$ZDA_PLUGIN" >"$name_dir/cut.zda"
