@@ -11,7 +11,7 @@ namespace zda::dump {
 namespace {
 
 std::string EscapeControl(unsigned codePoint) {
-  char text[8];
+  char text[16];
   if (codePoint < 0x80) {
     std::snprintf(text, sizeof text, "\\x%02X", codePoint);
   } else {
