@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform.h"
 #include "text_encoding.h"
 
 namespace zda::dump {
@@ -34,7 +35,7 @@ FileResult Examine(Plugin& plugin, const std::string& path) {
   result.path = path;
   result.probe = plugin.IsSupported(path);
   std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(path), error);
   if (!error) result.fileSize = size;
   result.analysis = plugin.Analyze(path, true);
   DecodeAnalysis(result);

@@ -81,7 +81,11 @@ Json ItemToJson(const Item& item) {
 
 Json FileToJson(const FileResult& result) {
   Json json;
-  json["path"] = PathToUtf8(result.path);
+  json["path"] = ValidUtf8(result.path);
+  // A name that is not UTF-8 loses bytes in "path"; its exact bytes follow in hexadecimal.
+  if (json["path"].get_ref<const std::string&>() != result.path) {
+    json["pathBytes"] = HexBytes(result.path);
+  }
   json["probe"] = result.probe;
   json["success"] = result.Succeeded();
   json["message"] = result.Succeeded() ? Json() : Json(result.FailureMessage());
@@ -92,8 +96,7 @@ Json FileToJson(const FileResult& result) {
   json["items"] = Json::array();
   for (const Item& item : result.decoded.items) json["items"].push_back(ItemToJson(item));
   json["coverage"] = result.coverage ? CoverageToJson(*result.coverage) : Json();
-  json["report"] =
-      result.analysis.report ? Json(Cp932ToUtf8Lossy(*result.analysis.report)) : Json();
+  json["report"] = result.analysis.report ? Json(ReportToUtf8(*result.analysis.report)) : Json();
   return json;
 }
 

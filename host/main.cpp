@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "checked_output.h"
 #include "examine.h"
 #include "html_page.h"
 #include "json_view.h"
 #include "platform.h"
 #include "plugin.h"
+#include "terminal_text.h"
 #include "text_encoding.h"
 #include "tree_view.h"
 
@@ -40,11 +42,8 @@ struct Options {
   std::string plugin;
 };
 
-// Where every mode writes: stdout, or the file of -o once it is opened.
-std::FILE* output = stdout;
-
 void Write(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), output);
+  WriteOut(text);
 }
 
 void Complain(const std::string& text) {
@@ -81,52 +80,41 @@ bool ChooseColour(const std::string& color) {
   return StdoutIsTerminal();
 }
 
-// Opens the file of -o, when one is given. The file is written as is: no line-end translation,
-// and no shell in between to re-encode it.
+// Opens the file of -o, when one is given.
 bool OpenOutput(const Options& options) {
-  if (options.output.empty() || output != stdout) return true;
-  std::FILE* file = std::fopen(options.output.c_str(), "wb");
-  if (file == nullptr) {
-    Complain("zda-dump: cannot write " + PathToUtf8(options.output));
+  if (options.output.empty() || OutputRedirected()) return true;
+  if (!RedirectOutput(ArgumentPath(options.output))) {
+    Complain("zda-dump: cannot write " + DisplayArgument(options.output));
     return false;
   }
-  output = file;
   return true;
 }
 
-bool CloseOutput() {
-  if (std::fflush(output) != 0) return false;
-  if (output == stdout) return true;
-  const bool closed = std::fclose(output) == 0;
-  output = stdout;
-  return closed;
-}
-
 std::filesystem::path PluginPath(const Options& options, const char* argv0) {
-  if (!options.plugin.empty()) return std::filesystem::path(options.plugin);
+  if (!options.plugin.empty()) return ArgumentPath(options.plugin);
   return ProgramDirectory(argv0) / PLUGIN_FILE_NAME;
 }
 
 int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::path& file) {
   const PluginInfo info = plugin->Info();
-  Write("plug-in " + PathToUtf8(file.string()) + "\n");
-  Write("  id      " + Cp932ToUtf8Lossy(info.id) + "\n");
+  Write("plug-in " + DisplayFilesystemPath(file) + "\n");
+  Write("  id      " + DisplayCp932(info.id) + "\n");
   // The version text holds a line feed before the maker's notice, which goes under the version.
-  const std::string version = Cp932ToUtf8Lossy(info.versionText);
+  const std::string version = TerminalSafe(Cp932ToUtf8Lossy(info.versionText), true);
   std::string indented;
   for (const char character : version) {
     indented += character;
     if (character == '\n') indented += "          ";
   }
   Write("  version " + indented + "\n");
-  Write("  filter  " + Cp932ToUtf8Lossy(info.filterDescription) + " " +
-        Cp932ToUtf8Lossy(info.filePatterns) + "\n");
+  Write("  filter  " + DisplayCp932(info.filterDescription) + " " +
+        DisplayCp932(info.filePatterns) + "\n");
   return EXIT_ALL_ANALYSED;
 }
 
 int RunProbe(Plugin& plugin, const Options& options) {
   for (const std::string& file : options.files) {
-    Write(std::to_string(plugin.IsSupported(file)) + " " + PathToUtf8(file) + "\n");
+    Write(std::to_string(plugin.IsSupported(file)) + " " + DisplayArgument(file) + "\n");
   }
   return EXIT_ALL_ANALYSED;
 }
@@ -139,7 +127,7 @@ int RunRaw(Plugin& plugin, const Options& options) {
   result.path = file;
   result.analysis = analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
-    Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
     return EXIT_SOME_FAILED;
   }
   if (!OpenOutput(options)) return EXIT_USAGE;
@@ -147,9 +135,10 @@ int RunRaw(Plugin& plugin, const Options& options) {
   if (options.rawReport) {
     if (analysis.report) Write(*analysis.report);
   } else {
-    std::fwrite(analysis.block.data(), 1, analysis.block.size(), output);
+    WriteOut(std::string_view(reinterpret_cast<const char*>(analysis.block.data()),
+                              analysis.block.size()));
   }
-  return CloseOutput() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
+  return EXIT_ALL_ANALYSED;
 }
 
 PageBytes ChoosePageBytes(const std::string& htmlBytes) {
@@ -164,20 +153,20 @@ int RunHtml(Plugin& plugin, const Options& options) {
   const std::string& file = options.files.front();
   const FileResult result = Examine(plugin, file);
   if (!result.Succeeded()) {
-    Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
     return EXIT_SOME_FAILED;
   }
   std::ostringstream page;
   std::string reason;
   const std::string lang = ChooseLanguage(options.lang) == LANGUAGE_JAPANESE ? "ja" : "en";
   if (!WriteHtmlPage(page, result, ChoosePageBytes(options.htmlBytes), lang, &reason)) {
-    Complain(PathToUtf8(file) + ": " + reason);
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(reason));
     return EXIT_SOME_FAILED;
   }
   if (!OpenOutput(options)) return EXIT_USAGE;
   SetStdoutBinary();
   Write(page.str());
-  return CloseOutput() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
+  return EXIT_ALL_ANALYSED;
 }
 
 int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
@@ -194,7 +183,7 @@ int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
       first = false;
     }
     if (!result.Succeeded()) {
-      Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+      Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
       status = EXIT_SOME_FAILED;
     }
   }
@@ -238,8 +227,12 @@ int Run(int argc, char** argv) {
   app.add_option("--plugin", options.plugin,
                  std::string("Plug-in file (default: ") + PLUGIN_FILE_NAME + " next to zda-dump)");
   app.add_flag("--version", options.version, "Show the versions of zda-dump and the plug-in");
+  // UTF-8 on Windows too, so that names outside the ANSI code page survive.
+  const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  std::vector<const char*> argumentPointers;
+  for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? EXIT_ALL_ANALYSED : EXIT_USAGE;
@@ -266,7 +259,7 @@ int Run(int argc, char** argv) {
   std::string reason;
   const std::unique_ptr<Plugin> plugin = Plugin::Load(pluginFile, &reason);
   if (!plugin) {
-    Complain("zda-dump: cannot load the plug-in " + PathToUtf8(pluginFile.string()) + ": " +
+    Complain("zda-dump: cannot load the plug-in " + DisplayFilesystemPath(pluginFile) + ": " +
              reason);
     return EXIT_USAGE;
   }
@@ -275,16 +268,13 @@ int Run(int argc, char** argv) {
                       ChooseColour(options.color);
   PrepareConsole(colour);
   if (options.version) {
-    const int status = ShowPluginVersion(plugin, pluginFile);
-    return CloseOutput() ? status : EXIT_SOME_FAILED;
+    return ShowPluginVersion(plugin, pluginFile);
   }
   plugin->SetLanguage(ChooseLanguage(options.lang));
   if (options.raw || options.rawReport) return RunRaw(*plugin, options);
   if (options.html) return RunHtml(*plugin, options);
   if (!OpenOutput(options)) return EXIT_USAGE;
-  const int status =
-      options.probe ? RunProbe(*plugin, options) : RunAnalyses(*plugin, options, colour);
-  return CloseOutput() ? status : EXIT_SOME_FAILED;
+  return options.probe ? RunProbe(*plugin, options) : RunAnalyses(*plugin, options, colour);
 }
 
 }  // namespace
@@ -292,5 +282,12 @@ int Run(int argc, char** argv) {
 }  // namespace zda::dump
 
 int main(int argc, char** argv) {
-  return zda::dump::Run(argc, argv);
+  int status = zda::dump::Run(argc, argv);
+  std::string reason;
+  if (!zda::dump::FinishOutput(&reason)) {
+    const std::string line = "zda-dump: cannot write the output: " + reason + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (status == 0) status = 1;
+  }
+  return status;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform.h"
+#include "terminal_text.h"
 #include "text_encoding.h"
 
 namespace zda::dump {
@@ -98,14 +99,15 @@ class TreeWriter {
     std::string line = Place(item) + Paint(PadLeft(std::to_string(item.level), 2), DIM, colour_) +
                        "  " + Indent(depth);
     // The file name comes from the path the host gave, so it is in the path's encoding.
-    const std::string name = item.level == 0 ? PathToUtf8(item.name) : Cp932ToUtf8Lossy(item.name);
+    const std::string name =
+        item.level == 0 ? DisplayPluginPath(item.name) : DisplayCp932(item.name);
     line += item.level < LEVEL_FIELD ? Paint(name, BOLD, colour_) : name;
     if (item.value) line += " = " + FormatValue(*item.value, item.size, colour_);
     line += "\n";
     for (const ItemText& text : item.texts) {
       const char* label = text.kind == TextKind::DESCRIPTION ? "description: " : "detail: ";
       line += Blank() + "    " + Indent(depth + 1) + Paint(label, DIM, colour_) +
-              Paint(Cp932ToUtf8Lossy(text.bytes), YELLOW, colour_) + "\n";
+              Paint(DisplayCp932(text.bytes), YELLOW, colour_) + "\n";
     }
     return line;
   }
@@ -156,7 +158,7 @@ std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize,
     for (const Claimant& claimant : overlap.claimants) {
       out += separator;
       out += '"';
-      out += Cp932ToUtf8Lossy(claimant.name);
+      out += DisplayCp932(claimant.name);
       out += "\" ";
       out += Paint(Hex(claimant.offset, 4) + "+" + std::to_string(claimant.size), DIM, colour);
       separator = ", ";
@@ -170,15 +172,20 @@ std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize,
 }
 
 std::string ReportSection(const std::string& report, bool colour) {
-  std::string text = Cp932ToUtf8Lossy(report);
-  // The report's lines end in CR LF; the terminal wants LF.
-  std::string out;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
-    out += text[at];
-  }
+  std::string out = DisplayReport(report);
   if (!out.empty() && out.back() != '\n') out += '\n';
   return Paint("report:", BOLD, colour) + "\n" + out;
+}
+
+// What follows a quoted text: its trailing NULs, and for a cut text how much of it is shown, so
+// that the NULs are not read as following the characters shown.
+std::string CutTextNote(const QuotedText& quoted, std::size_t bytes) {
+  const std::string nuls = std::to_string(quoted.trailingNuls) + " NUL";
+  if (!quoted.cut) return quoted.trailingNuls > 0 ? " + " + nuls : "";
+  std::string note = "... (first " + std::to_string(quoted.shownCharacters) + " of " +
+                     std::to_string(quoted.characters) + " characters";
+  if (quoted.trailingNuls > 0) note += ", then " + nuls;
+  return note + "; " + std::to_string(bytes) + " bytes in all)";
 }
 
 }  // namespace
@@ -201,13 +208,8 @@ std::string FormatValue(const ItemValue& value, std::optional<std::uint32_t> siz
           Paint(Parenthesised(Hex(*number, static_cast<int>(2 * value.bytes.size()))), DIM, colour);
   } else if (value.kind == 1) {
     const QuotedText quoted = QuoteCp932(value.bytes, SHOWN_CHARACTERS);
-    out = Paint(quoted.text, GREEN, colour);
-    if (quoted.trailingNuls > 0) {
-      out += Paint(" + " + std::to_string(quoted.trailingNuls) + " NUL", DIM, colour);
-    }
-    if (quoted.cut) {
-      out += Paint(" ... (" + std::to_string(value.bytes.size()) + " bytes in all)", DIM, colour);
-    }
+    out = Paint(quoted.text, GREEN, colour) +
+          Paint(CutTextNote(quoted, value.bytes.size()), DIM, colour);
   } else {
     std::string bytes;
     const std::size_t shown = std::min(value.bytes.size(), SHOWN_BYTES);
@@ -230,7 +232,7 @@ std::string FormatValue(const ItemValue& value, std::optional<std::uint32_t> siz
 }
 
 std::string RenderTree(const FileResult& result, bool colour) {
-  std::string out = Paint(PathToUtf8(result.path), BOLD, colour);
+  std::string out = Paint(DisplayArgument(result.path), BOLD, colour);
   std::string facts = "  (";
   if (result.fileSize) facts += std::to_string(*result.fileSize) + " bytes, ";
   facts += "probe " + std::to_string(result.probe) + ": " + ProbeName(result.probe);
@@ -245,7 +247,7 @@ std::string RenderTree(const FileResult& result, bool colour) {
   VisitItems(result.decoded.items,
              [&](const Item& item, int depth) { out += writer.Line(item, depth); });
   if (result.decoded.error) {
-    out += Paint("malformed block: " + result.FailureMessage(), RED, colour) + "\n";
+    out += Paint("malformed block: " + TerminalSafe(result.FailureMessage()), RED, colour) + "\n";
     return out;
   }
   if (result.coverage && result.fileSize) {

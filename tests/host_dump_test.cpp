@@ -107,8 +107,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 // Runs program with args and exactly the environment given; stdout and stderr go to files.
+// stdoutPath, when given, takes stdout instead (/dev/full for write errors).
 Outcome RunProgram(const std::string& program, std::vector<std::string> args,
-                   std::vector<std::string> environment = {}) {
+                   std::vector<std::string> environment = {}, const std::string& stdoutPath = "") {
   static TempDir outputs;
   const std::string outFile = (outputs.Path() / "stdout").string();
   const std::string errFile = (outputs.Path() / "stderr").string();
@@ -117,7 +118,8 @@ Outcome RunProgram(const std::string& program, std::vector<std::string> args,
   std::vector<char*> envp = Pointers(environment);
   const pid_t child = fork();
   if (child == 0) {
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string outPath = stdoutPath.empty() ? outFile : stdoutPath;
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
@@ -382,6 +384,74 @@ TEST_F(HostDumpTest, ProbePrintsTheAnswerThenThePath) {
   EXPECT_EQ(run.out, "2 " + tga_ + "\n1 " + ras_ + "\n0 " + text_ + "\n0 " + missing + "\n");
 }
 
+// A name may hold an escape sequence that would retitle or clear the terminal, or a line feed
+// that would forge a line: wherever a name is shown, its control characters are escaped.
+TEST_F(HostDumpTest, EscapesControlCharactersInFileNames) {
+  const std::string hostile = "a\x1B]0;owned\x07\nb\xC2\x9B.tga";
+  const std::string shown = "a\\x1B]0;owned\\x07\\x0Ab\\u009B.tga";
+  const std::string tga = dir_.Write(hostile, Tga20File());
+  const std::string failing = dir_.Write("c\x1B[2J.txt", AsBytes("not an image"));
+  const std::string folder = dir_.Path().string() + "/";
+  const Outcome tree = Dump({"--lang", "en", tga, failing});
+  EXPECT_EQ(tree.status, 1);
+  // The heading, the level-0 name and the report's file-name line.
+  std::size_t count = 0;
+  for (std::size_t at = tree.out.find(shown); at != std::string::npos;
+       at = tree.out.find(shown, at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u) << tree.out;
+  EXPECT_TRUE(Contains(tree.out, "File name       : " + shown + "\n")) << tree.out;
+  EXPECT_EQ(tree.err, folder + "c\\x1B[2J.txt: " + FORMAT_ERROR_EN + "\n");
+  const Outcome probe = Dump({"--probe", tga, failing});
+  EXPECT_EQ(probe.out, "2 " + folder + shown + "\n0 " + folder + "c\\x1B[2J.txt\n");
+  for (const Outcome* run : {&tree, &probe}) {
+    for (const std::string* text : {&run->out, &run->err}) {
+      EXPECT_FALSE(Contains(*text, "\x1B")) << *text;
+      EXPECT_FALSE(Contains(*text, "\x07")) << *text;
+      EXPECT_FALSE(Contains(*text, "\xC2\x9B")) << *text;
+    }
+  }
+}
+
+// The report's file-name line holds the path's own bytes, not code page 932; JSON keeps a name
+// that is not UTF-8 byte for byte beside its readable form.
+TEST_F(HostDumpTest, ShowsNonAsciiNamesAlikeInTreeReportAndJson) {
+  const std::string cafe = dir_.Write("caf\xC3\xA9.tga", Tga20File());
+  const Outcome tree = Dump({cafe});
+  EXPECT_EQ(tree.status, 0) << tree.err;
+  EXPECT_TRUE(Contains(tree.out, "File name       : caf\xC3\xA9.tga\n")) << tree.out;
+  const Outcome json = Dump({"--json", cafe});
+  const Json document = Json::parse(json.out);
+  EXPECT_EQ(document["path"], cafe);
+  EXPECT_FALSE(document.contains("pathBytes"));
+  EXPECT_TRUE(Contains(document["report"].get<std::string>(), "File name       : caf\xC3\xA9.tga"));
+
+  const std::string latin1 = dir_.Write("caf\xE9.tga", Tga20File());
+  const Json lossy = Json::parse(Dump({"--json", latin1}).out);
+  EXPECT_EQ(lossy["path"], dir_.Path().string() + "/caf\xEF\xBF\xBD.tga");
+  std::string hex;
+  for (const char byte : latin1) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(byte));
+    hex += pair;
+  }
+  EXPECT_EQ(lossy["pathBytes"], hex);
+}
+
+// Output that cannot be written (a full disk) fails the run with a line on stderr.
+TEST_F(HostDumpTest, WriteErrorsExitWithOneAndSayWhy) {
+  const std::vector<std::vector<std::string>> rows = {
+      {tga_},        {"--json", tga_}, {"--probe", tga_},
+      {"--version"}, {"--raw", tga_},  {"--raw-report", tga_}};
+  for (const auto& args : rows) {
+    const Outcome run = RunProgram(ZDA_DUMP_FILE, args, {}, "/dev/full");
+    EXPECT_EQ(run.status, 1) << args.front();
+    EXPECT_TRUE(Contains(run.err, "zda-dump: cannot write the output: "))
+        << args.front() << run.err;
+  }
+}
+
 TEST_F(HostDumpTest, ShowsMessagesInTheChosenLanguage) {
   struct Row {
     const char* label;
@@ -456,8 +526,25 @@ TEST_F(HostDumpTest, ExitsWithTwoAndTheLoadersReasonWhenThePluginCannotBeLoaded)
 
   const Outcome notLibrary = Dump({"--plugin", text_, tga_});
   EXPECT_EQ(notLibrary.status, 2);
-  EXPECT_TRUE(Contains(notLibrary.err, "cannot load the plug-in " + text_ + ": "))
+  EXPECT_TRUE(Contains(notLibrary.err, "cannot load the plug-in " + text_ + ": not an ELF file"))
       << notLibrary.err;
+
+  // A plug-in cut short would map pages past the end of its file: refused before loading.
+  Bytes start(30000);
+  std::ifstream whole(ZDA_PLUGIN_FILE, std::ios::binary);
+  whole.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+  ASSERT_TRUE(whole) << "the plug-in is smaller than the cut";
+  const std::string cut = dir_.Write("cut.zda", start);
+  const Outcome truncated = Dump({"--plugin", cut, tga_});
+  EXPECT_EQ(truncated.status, 2);
+  EXPECT_EQ(truncated.out, "");
+  EXPECT_TRUE(Contains(truncated.err, "past the end of the file")) << truncated.err;
+  Bytes foreign = start;
+  foreign[18] = 0x28;  // e_machine: ARM
+  foreign[19] = 0x00;
+  const Outcome otherMachine = Dump({"--plugin", dir_.Write("arm.zda", foreign), tga_});
+  EXPECT_EQ(otherMachine.status, 2);
+  EXPECT_TRUE(Contains(otherMachine.err, "an ELF file for another machine")) << otherMachine.err;
 
   // Not a ZDA plug-in: a library without the exports, the C library.
   Dl_info libc{};
