@@ -10,6 +10,7 @@
 #include "json_view.h"
 #include "page_assets.h"
 #include "platform.h"
+#include "terminal_text.h"
 
 namespace zda::dump {
 
@@ -169,7 +170,7 @@ bool WriteBytes(std::ostream& out, const FileResult& result, PageBytes mode, std
   const std::uint64_t fileSize = result.fileSize.value_or(0);
   const std::vector<ByteRange> windows = PageWindows(result, mode);
   const bool all = windows.size() == 1 && windows.front().size == fileSize;
-  std::ifstream file(result.path, std::ios::binary);
+  std::ifstream file(ArgumentPath(result.path), std::ios::binary);
   if (!file && fileSize > 0) {
     *reason = "cannot read the file's bytes";
     return false;
@@ -212,7 +213,7 @@ bool WriteFromTemplate(std::ostream& out, const FileResult& result, PageBytes mo
     if (marker == "LANG") {
       out << lang;
     } else if (marker == "TITLE") {
-      out << HtmlEscaped(PathToUtf8(result.path));
+      out << HtmlEscaped(DisplayArgument(result.path));
     } else if (marker == "STYLE") {
       out << PAGE_CSS;
     } else if (marker == "SCRIPT") {
