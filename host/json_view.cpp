@@ -11,6 +11,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The first key of every document; raised when a key changes meaning or goes, not when one is
+// added.
+constexpr int JSON_SCHEMA_VERSION = 1;
+
 std::string HexBytes(const std::string& bytes) {
   std::string hex;
   hex.reserve(2 * bytes.size());
@@ -81,6 +85,7 @@ Json ItemToJson(const Item& item) {
 
 Json FileToJson(const FileResult& result) {
   Json json;
+  json["schemaVersion"] = JSON_SCHEMA_VERSION;
   json["path"] = PathToUtf8(result.path);
   json["probe"] = result.probe;
   json["success"] = result.Succeeded();

@@ -1,0 +1,38 @@
+# bash completion for zda-dump                                             -*- shell-script -*-
+
+_zda_dump() {
+  local cur prev words cword
+  _init_completion || return
+
+  case $prev in
+    --color)
+      COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+      return
+      ;;
+    --lang)
+      COMPREPLY=($(compgen -W 'en ja' -- "$cur"))
+      return
+      ;;
+    --plugin)
+      _filedir zda
+      return
+      ;;
+    --name)
+      _filedir '@(tga|ras)'
+      return
+      ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '--help --json --raw --raw-report --probe --color --lang --plugin
+      --name --version' -- "$cur"))
+    return
+  fi
+
+  # Image files first; any file when no image file matches.
+  _filedir '@(tga|TGA|ras|RAS)'
+  if [[ ${#COMPREPLY[@]} -eq 0 ]]; then
+    _filedir
+  fi
+} &&
+  complete -F _zda_dump zda-dump

@@ -1,0 +1,14 @@
+# fish completion for zda-dump
+
+# Image files first: fish lists the candidates of every rule that applies, the images' first.
+complete -c zda-dump -k -a '(__fish_complete_suffix .tga .TGA .ras .RAS)'
+complete -c zda-dump -s h -l help -d 'List the options'
+complete -c zda-dump -l json -d 'One JSON document per file'
+complete -c zda-dump -l raw -d 'Write the analysed-data block of FILE as is'
+complete -c zda-dump -l raw-report -d 'Write the report of FILE as is'
+complete -c zda-dump -l probe -d 'Print the support answer per FILE'
+complete -c zda-dump -l color -x -a 'auto always never' -d 'Colours'
+complete -c zda-dump -l lang -x -a 'en ja' -d 'Language of the messages'
+complete -c zda-dump -l plugin -r -F -d 'Plug-in file when zda-dump has none of its own'
+complete -c zda-dump -l name -r -F -d 'Name the plug-in sees for -'
+complete -c zda-dump -l version -d 'Show the versions of zda-dump and the plug-in'
