@@ -90,8 +90,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-zda-dump loads the image-file analyser plug-in ZDA_IMG.zda, as a binary
+# (CPack puts the summary above it.)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zda-dump loads the image-file analyser plug-in ZDA_IMG.zda, as a binary
 editor does, and shows what it finds in Truevision TGA and Sun raster files:
 every structure of the file with its offset, size, level and value, the
 bytes that no structure covers, and the plug-in's text report. It writes a

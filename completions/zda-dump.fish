@@ -1,7 +1,24 @@
 # fish completion for zda-dump
 
-# Image files first: fish lists the candidates of every rule that applies, the images' first.
-complete -c zda-dump -k -a '(__fish_complete_suffix .tga .TGA .ras .RAS)'
+# Image files (.tga, .ras) first, then folders and the other files; -k keeps that order.
+function __zda_dump_files
+    set -l token (commandline -ct)
+    set -l images
+    set -l others
+    for path in $token*
+        if test -d $path
+            set -a others $path/
+        else if string match -qri -- '\.(tga|ras)$' $path
+            set -a images $path
+        else
+            set -a others $path
+        end
+    end
+    set -q images[1]; or set -q others[1]; or return
+    printf '%s\n' $images $others
+end
+
+complete -c zda-dump -k -f -a '(__zda_dump_files)'
 complete -c zda-dump -s h -l help -d 'List the options'
 complete -c zda-dump -l json -d 'One JSON document per file'
 complete -c zda-dump -l raw -d 'Write the analysed-data block of FILE as is'
