@@ -123,7 +123,7 @@ bool CheckStdinOptions(const Options& options) {
   }
   if (dashes == 1 &&
       NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name).empty()) {
-    Complain("zda-dump: --name " + options.name + " holds no file name");
+    Complain("zda-dump: --name " + options.name + " holds no usable file name");
     return false;
   }
   return true;

@@ -32,7 +32,7 @@ check() {
 
 check zda-dump.bash "$(grep -Eo -- '--[a-z][a-z-]*' "$dir/zda-dump.bash" | sort -u)"
 check _zda-dump "$(grep -Eo -- '--[a-z][a-z-]*' "$dir/_zda-dump" | sort -u)"
-check zda-dump.fish "$(sed -nE 's/.* -l ([a-z][a-z-]*).*/--\1/p' "$dir/zda-dump.fish" | sort -u)"
+check zda-dump.fish "$(sed -nE '/^complete /s/.* -l ([a-z][a-z-]*).*/--\1/p' "$dir/zda-dump.fish" | sort -u)"
 bash -n "$dir/zda-dump.bash" || status=1
 
 [[ $status == 0 ]] && echo "PASS: $(wc -w <<<"$help_options") long options in --help and in each completion file"
