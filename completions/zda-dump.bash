@@ -29,10 +29,13 @@ _zda_dump() {
     return
   fi
 
-  # Image files first; any file when no image file matches.
+  # Image files (and folders) first; any file when no image file matches.
   _filedir '@(tga|TGA|ras|RAS)'
-  if [[ ${#COMPREPLY[@]} -eq 0 ]]; then
-    _filedir
-  fi
+  local candidate
+  for candidate in "${COMPREPLY[@]}"; do
+    [[ -d $candidate ]] || return
+  done
+  COMPREPLY=()
+  _filedir
 } &&
   complete -F _zda_dump zda-dump
