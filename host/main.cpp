@@ -129,6 +129,20 @@ bool CheckStdinOptions(const Options& options) {
   return true;
 }
 
+// Copies standard input for "-", when it is among the files; false when it cannot be copied.
+bool SpoolStdin(Options& options, std::unique_ptr<StdinFile>* input) {
+  if (std::count(options.files.begin(), options.files.end(), "-") == 0) return true;
+  std::string reason;
+  *input = StdinFile::Spool(NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name),
+                            &reason);
+  if (!*input) {
+    Complain("zda-dump: -: " + reason);
+    return false;
+  }
+  options.stdinPath = (*input)->Path();
+  return true;
+}
+
 int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::path& file) {
   const PluginInfo info = plugin->Info();
   Write("plug-in " + PathToUtf8(file.string()) + "\n");
@@ -262,16 +276,7 @@ int Run(int argc, char** argv) {
   if (options.version) return ShowPluginVersion(plugin, pluginFile);
   plugin->SetLanguage(ChooseLanguage(options.lang));
   std::unique_ptr<StdinFile> input;
-  if (std::count(options.files.begin(), options.files.end(), "-") == 1) {
-    const std::string name =
-        NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name);
-    input = StdinFile::Spool(name, &reason);
-    if (!input) {
-      Complain("zda-dump: -: " + reason);
-      return EXIT_SOME_FAILED;
-    }
-    options.stdinPath = input->Path();
-  }
+  if (!SpoolStdin(options, &input)) return EXIT_SOME_FAILED;
   if (options.probe) return RunProbe(*plugin, options);
   if (options.raw || options.rawReport) return RunRaw(*plugin, options);
   return RunAnalyses(*plugin, options, colour);
