@@ -33,6 +33,7 @@ void DecodeAnalysis(FileResult& result) {
 FileResult Examine(Plugin& plugin, const std::string& path) {
   FileResult result;
   result.path = path;
+  result.readFrom = path;
   result.probe = plugin.IsSupported(path);
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(path), error);

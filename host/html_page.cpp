@@ -170,7 +170,7 @@ bool WriteBytes(std::ostream& out, const FileResult& result, PageBytes mode, std
   const std::uint64_t fileSize = result.fileSize.value_or(0);
   const std::vector<ByteRange> windows = PageWindows(result, mode);
   const bool all = windows.size() == 1 && windows.front().size == fileSize;
-  std::ifstream file(ArgumentPath(result.path), std::ios::binary);
+  std::ifstream file(ArgumentPath(result.readFrom), std::ios::binary);
   if (!file && fileSize > 0) {
     *reason = "cannot read the file's bytes";
     return false;

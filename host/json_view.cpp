@@ -11,6 +11,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The first key of every document; raised when a key changes meaning or goes, not when one is
+// added.
+constexpr int JSON_SCHEMA_VERSION = 1;
+
 std::string HexBytes(const std::string& bytes) {
   std::string hex;
   hex.reserve(2 * bytes.size());
@@ -81,6 +85,7 @@ Json ItemToJson(const Item& item) {
 
 Json FileToJson(const FileResult& result) {
   Json json;
+  json["schemaVersion"] = JSON_SCHEMA_VERSION;
   json["path"] = ValidUtf8(result.path);
   // A name that is not UTF-8 loses bytes in "path"; its exact bytes follow in hexadecimal.
   if (json["path"].get_ref<const std::string&>() != result.path) {

@@ -1,6 +1,7 @@
 // zda-dump: shows the structure of TGA and Sun raster files as the ZDA_IMG.zda plug-in sees it,
 // loading the plug-in as any host does and calling it through its exports only.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -9,10 +10,13 @@
 
 #include "checked_output.h"
 #include "examine.h"
+#include "host/build_config.h"
 #include "html_page.h"
 #include "json_view.h"
 #include "platform.h"
 #include "plugin.h"
+#include "plugin_location.h"
+#include "stdin_file.h"
 #include "terminal_text.h"
 #include "text_encoding.h"
 #include "tree_view.h"
@@ -24,8 +28,6 @@ namespace {
 constexpr int EXIT_ALL_ANALYSED = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;  // also a plug-in that cannot be loaded
-
-constexpr const char* PLUGIN_FILE_NAME = "ZDA_IMG.zda";
 
 struct Options {
   std::vector<std::string> files;
@@ -40,7 +42,14 @@ struct Options {
   std::string color = "auto";
   std::string lang;
   std::string plugin;
+  std::string name;       // --name: what the plug-in sees for standard input
+  std::string stdinPath;  // where standard input was copied to, for "-"
 };
+
+// The path the plug-in is given for a FILE of the command line.
+const std::string& PathForPlugin(const Options& options, const std::string& file) {
+  return file == "-" ? options.stdinPath : file;
+}
 
 void Write(const std::string& text) {
   WriteOut(text);
@@ -90,9 +99,63 @@ bool OpenOutput(const Options& options) {
   return true;
 }
 
-std::filesystem::path PluginPath(const Options& options, const char* argv0) {
-  if (!options.plugin.empty()) return ArgumentPath(options.plugin);
-  return ProgramDirectory(argv0) / PLUGIN_FILE_NAME;
+PluginChoice FindPlugin(const Options& options, const char* argv0) {
+  const char* environment = std::getenv("ZDA_PLUGIN");
+  const PluginChoice choice = ChoosePlugin(
+      ProgramDirectory(argv0), ZDA_PLUGIN_INSTALLED_DIR,
+      options.plugin.empty() ? std::filesystem::path() : ArgumentPath(options.plugin),
+      environment != nullptr ? std::filesystem::path(environment) : std::filesystem::path());
+  if (choice.file.empty()) {
+    std::string places;
+    for (const std::filesystem::path& place : choice.looked) {
+      places += (places.empty() ? "" : ", ") + DisplayFilesystemPath(place);
+    }
+    Complain("zda-dump: no plug-in found (looked for " + places +
+             "); name one with --plugin or ZDA_PLUGIN");
+  }
+  return choice;
+}
+
+std::string PluginLookupHelp() {
+  std::string installed = ZDA_PLUGIN_INSTALLED_DIR;
+  if (!installed.empty()) installed = ", else in " + installed + "/ from there";
+  return std::string(
+             "The plug-in: the file --plugin names, else the file the environment "
+             "variable ZDA_PLUGIN names, else ") +
+         PLUGIN_FILE_NAME + " next to zda-dump" + installed + ".";
+}
+
+// "-" may stand for standard input once; --name only goes with it and must hold a file name.
+bool CheckStdinOptions(const Options& options) {
+  const auto dashes = std::count(options.files.begin(), options.files.end(), "-");
+  if (dashes > 1) {
+    Complain("zda-dump: - (standard input) can be given only once");
+    return false;
+  }
+  if (!options.name.empty() && dashes == 0) {
+    Complain("zda-dump: --name goes with - (standard input) among the files");
+    return false;
+  }
+  if (dashes == 1 &&
+      NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name).empty()) {
+    Complain("zda-dump: --name " + DisplayArgument(options.name) + " holds no usable file name");
+    return false;
+  }
+  return true;
+}
+
+// Copies standard input for "-", when it is among the files; false when it cannot be copied.
+bool SpoolStdin(Options& options, std::unique_ptr<StdinFile>* input) {
+  if (std::count(options.files.begin(), options.files.end(), "-") == 0) return true;
+  std::string reason;
+  *input = StdinFile::Spool(NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name),
+                            &reason);
+  if (!*input) {
+    Complain("zda-dump: -: " + reason);
+    return false;
+  }
+  options.stdinPath = (*input)->Path();
+  return true;
 }
 
 int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::path& file) {
@@ -114,7 +177,8 @@ int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesyst
 
 int RunProbe(Plugin& plugin, const Options& options) {
   for (const std::string& file : options.files) {
-    Write(std::to_string(plugin.IsSupported(file)) + " " + DisplayArgument(file) + "\n");
+    Write(std::to_string(plugin.IsSupported(PathForPlugin(options, file))) + " " +
+          DisplayArgument(file) + "\n");
   }
   return EXIT_ALL_ANALYSED;
 }
@@ -122,7 +186,7 @@ int RunProbe(Plugin& plugin, const Options& options) {
 // --raw and --raw-report: the exact bytes the plug-in handed over, nothing else on stdout.
 int RunRaw(Plugin& plugin, const Options& options) {
   const std::string& file = options.files.front();
-  const Analysis analysis = plugin.Analyze(file, options.rawReport);
+  const Analysis analysis = plugin.Analyze(PathForPlugin(options, file), options.rawReport);
   FileResult result;
   result.path = file;
   result.analysis = analysis;
@@ -151,7 +215,8 @@ PageBytes ChoosePageBytes(const std::string& htmlBytes) {
 // leaves nothing behind, as a failed analysis does.
 int RunHtml(Plugin& plugin, const Options& options) {
   const std::string& file = options.files.front();
-  const FileResult result = Examine(plugin, file);
+  FileResult result = Examine(plugin, PathForPlugin(options, file));
+  result.path = file;
   if (!result.Succeeded()) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
     return EXIT_SOME_FAILED;
@@ -173,7 +238,8 @@ int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
   int status = EXIT_ALL_ANALYSED;
   bool first = true;
   for (const std::string& file : options.files) {
-    const FileResult result = Examine(plugin, file);
+    FileResult result = Examine(plugin, PathForPlugin(options, file));
+    result.path = file;
     if (options.json) {
       Write(FileToJson(result).dump(-1, ' ', false,
                                     nlohmann::ordered_json::error_handler_t::replace) +
@@ -197,7 +263,7 @@ int Run(int argc, char** argv) {
       "plug-in.\nExit status: 0 every file analysed, 1 some file failed, 2 usage error or "
       "plug-in not loadable.",
       "zda-dump"};
-  app.add_option("FILE", options.files, "Files to analyse");
+  app.add_option("FILE", options.files, "Files to analyse; - reads one from standard input");
   auto* json = app.add_flag("--json", options.json, "One JSON document per file, one per line");
   auto* raw = app.add_flag("--raw", options.raw, "Write the analysed-data block of FILE as is");
   auto* rawReport = app.add_flag("--raw-report", options.rawReport,
@@ -225,8 +291,12 @@ int Run(int argc, char** argv) {
                  "starts with ja, else en)")
       ->check(CLI::IsMember({"en", "ja"}));
   app.add_option("--plugin", options.plugin,
-                 std::string("Plug-in file (default: ") + PLUGIN_FILE_NAME + " next to zda-dump)");
+                 "Plug-in file to load, before ZDA_PLUGIN and the places below");
+  app.add_option("--name", options.name,
+                 std::string("Name the plug-in sees for - (default: ") + STDIN_DEFAULT_NAME +
+                     "); its extension decides for TGA");
   app.add_flag("--version", options.version, "Show the versions of zda-dump and the plug-in");
+  app.footer(PluginLookupHelp());
   // UTF-8 on Windows too, so that names outside the ANSI code page survive.
   const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
   std::vector<const char*> argumentPointers;
@@ -241,6 +311,7 @@ int Run(int argc, char** argv) {
     Complain("zda-dump: no FILE given (see zda-dump --help)");
     return EXIT_USAGE;
   }
+  if (!CheckStdinOptions(options)) return EXIT_USAGE;
   if ((options.raw || options.rawReport || options.html) && options.files.size() != 1) {
     Complain(std::string("zda-dump: ") +
              (options.raw         ? "--raw"
@@ -255,7 +326,9 @@ int Run(int argc, char** argv) {
     if (!OpenOutput(options)) return EXIT_USAGE;
     Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
   }
-  const std::filesystem::path pluginFile = PluginPath(options, argv[0]);
+  const PluginChoice choice = FindPlugin(options, argv[0]);
+  if (choice.file.empty()) return EXIT_USAGE;
+  const std::filesystem::path& pluginFile = choice.file;
   std::string reason;
   const std::unique_ptr<Plugin> plugin = Plugin::Load(pluginFile, &reason);
   if (!plugin) {
@@ -271,6 +344,8 @@ int Run(int argc, char** argv) {
     return ShowPluginVersion(plugin, pluginFile);
   }
   plugin->SetLanguage(ChooseLanguage(options.lang));
+  std::unique_ptr<StdinFile> input;
+  if (!SpoolStdin(options, &input)) return EXIT_SOME_FAILED;
   if (options.raw || options.rawReport) return RunRaw(*plugin, options);
   if (options.html) return RunHtml(*plugin, options);
   if (!OpenOutput(options)) return EXIT_USAGE;
