@@ -593,7 +593,7 @@ TEST_F(HostDumpTest, FindsThePluginAsNamedThenNextToItselfThenInstalled) {
   std::filesystem::copy_file(ZDA_DUMP_FILE, bin / "zda-dump");
   std::filesystem::copy_file(ZDA_PLUGIN_FILE, installed);
   const std::string program = (bin / "zda-dump").string();
-  const Outcome fromInstalled = RunProgram(program, {"--version"}, {"ZDA_PLUGIN=/nowhere.zda"});
+  const Outcome fromInstalled = RunProgram(program, {"--version"});
   EXPECT_EQ(fromInstalled.status, 0) << fromInstalled.err;
   EXPECT_TRUE(Contains(fromInstalled.out, "plug-in " + installed.string() + "\n"))
       << fromInstalled.out;
@@ -603,6 +603,11 @@ TEST_F(HostDumpTest, FindsThePluginAsNamedThenNextToItselfThenInstalled) {
   const Outcome named = RunProgram(program, {"--plugin", "/nowhere.zda", "--version"});
   EXPECT_EQ(named.status, 2);
   EXPECT_TRUE(Contains(named.err, "cannot load the plug-in /nowhere.zda")) << named.err;
+  const Outcome namedInEnvironment =
+      RunProgram(program, {"--version"}, {"ZDA_PLUGIN=/nowhere.zda"});
+  EXPECT_EQ(namedInEnvironment.status, 2);
+  EXPECT_TRUE(Contains(namedInEnvironment.err, "cannot load the plug-in /nowhere.zda"))
+      << namedInEnvironment.err;
   const std::string alone = LonelyDump(dir_);
   const std::string environment = std::string("ZDA_PLUGIN=") + ZDA_PLUGIN_FILE;
   const Outcome fromEnvironment = RunProgram(alone, {"--version"}, {environment});
