@@ -50,26 +50,30 @@ int KindOf(std::uint8_t type) {
 std::optional<std::vector<Item>> ParseItems(const Bytes& block) {
   const auto records = SplitRecords(block);
   if (!records) return std::nullopt;
+  return GroupItems(*records);
+}
+
+std::optional<std::vector<Item>> GroupItems(const std::vector<Record>& records) {
   std::vector<Item> items;
-  for (const Record& record : *records) {
+  for (const Record& record : records) {
     const int high = record.type >> 4;
     if (high == 0x5) {
-      Item item;
+      Item& item = items.emplace_back();
       item.name.assign(record.payload.begin(), record.payload.end());
       item.level = record.type & 0x0F;
-      items.push_back(item);
       continue;
     }
     if (high == 0xE) {
-      Item mark;
+      Item& mark = items.emplace_back();
       mark.levelMark = true;
       mark.level = record.type & 0x0F;
-      items.push_back(mark);
       continue;
     }
     if (items.empty() || items.back().levelMark) return std::nullopt;
     Item& item = items.back();
-    const std::string text(record.payload.begin(), record.payload.end());
+    const std::string text = high == 0x6 || high == 0x7
+                                 ? std::string(record.payload.begin(), record.payload.end())
+                                 : std::string();
     switch (record.type) {
       case 0x0F:
       case 0xBF:
