@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/analyzer_context.h"
 #include "platform/memory_files.h"
@@ -69,6 +71,39 @@ Bytes ViewsInput(const zda::test::SampleFile& sample, const Bytes& block) {
   return input;
 }
 
+// One record of a block: its length and type bytes, then its payload.
+void PutRecord(Bytes& block, std::uint8_t type, const std::string& payload) {
+  block.push_back(static_cast<std::uint8_t>(payload.size()));
+  block.push_back(type);
+  zda::test::PutText(block, payload);
+}
+
+// Views inputs that no analysis of a sample gives: an empty block, a failure with its message,
+// and an item whose name and texts need escapes or hold broken UTF-8 and code page 932 leads,
+// with a value of every kind the sample blocks leave out.
+std::vector<std::pair<std::string, Bytes>> ViewsExtras() {
+  std::vector<std::pair<std::string, Bytes>> extras;
+  extras.push_back({"empty_block", {0x07, 0, 0, 0, 0}});
+  Bytes failed = {0x20, 0, 0, 0, 0};
+  zda::test::PutText(failed, "\x83\x74\x83\x40\x83\x43\x83\x8B");
+  extras.push_back({"failed", failed});
+  Bytes odd = {0x0F, 64, 0, 0, 0};
+  PutRecord(odd, 0x50, "fuzz.tga");
+  PutRecord(odd, 0x5E, "tab\t line\n\r quote\" back\\ \xE0\x80 \xED\xA0 \xF0\x80 \xF4\x90 \x81");
+  PutRecord(odd, 0x0F, std::string("\x08\0\0\0", 4));
+  PutRecord(odd, 0x1F, std::string("\x04\0\0\0", 4));
+  PutRecord(odd, 0x9F, std::string("\x01\x02\x03\x04", 4));
+  PutRecord(odd, 0x6F, "\x82\xA0\x1B[31m");
+  PutRecord(odd, 0x7F, std::string("nul\0after", 9));
+  PutRecord(odd, 0x5E, "wide");
+  PutRecord(odd, 0xBF, std::string("\x10\0\0\0\0\0\0\0", 8));
+  PutRecord(odd, 0x1F, std::string("\xFF\xFF\xFF\xFF", 4));
+  PutRecord(odd, 0x4F, "\x01\x02");
+  PutRecord(odd, 0xAF, "\xFF");
+  extras.push_back({"escapes_and_kinds", odd});
+  return extras;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +127,8 @@ int main(int argc, char** argv) {
     written &= WriteSeed(root / "block_decoder" / sample.name, block);
     written &= WriteSeed(root / "views" / sample.name, ViewsInput(sample, block));
   }
+  for (const auto& [name, input] : ViewsExtras())
+    written &= WriteSeed(root / "views" / name, input);
   // A buffer of the least size the probe reads, which ends before the size word.
   Bytes shortest = ProbeBuffer(zda::test::SampleFiles().front());
   shortest.resize(PROBE_MINIMUM_SIZE);
