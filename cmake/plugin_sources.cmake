@@ -1,40 +1,66 @@
-# Collects the plug-in sources by subsystem folder. Files ending in _posix.cpp are the Linux
-# stand-ins for Windows services; files ending in _windows.cpp exist only in the Windows builds.
-set(ZDA_SUBSYSTEMS platform stream analysis tga sunraster plugin)
-set(ZDA_CORE_SOURCES)
-foreach(subsystem IN LISTS ZDA_SUBSYSTEMS)
-  file(GLOB subsystem_sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/src/${subsystem}/*.cpp)
-  list(APPEND ZDA_CORE_SOURCES ${subsystem_sources})
-endforeach()
+# The plug-in's sources, layer by layer from the bottom (scripts/check-layers keeps the includes
+# pointing down). Files ending in _posix.cpp are the Linux stand-ins for Windows services; files
+# ending in _windows.cpp exist only in the Windows builds.
+set(ZDA_CORE_SOURCES
+  src/platform/allocation.cpp
+  src/platform/crt_file_faults.cpp
+  src/error/last_error.cpp
+  src/stream/host_block.cpp
+  src/stream/input_file.cpp
+  src/stream/item_records.cpp
+  src/stream/readers.cpp
+  src/stream/sf_stream.cpp
+  src/analysis/analyze_file.cpp
+  src/analysis/measure_file_size.cpp
+  src/analysis/path_parts.cpp
+  src/analysis/probe_support.cpp
+  src/analysis/skip_region.cpp
+  src/analysis/text_report.cpp
+  src/tga/analyze_tga.cpp
+  src/tga/extension_fields.cpp
+  src/tga/measure_image_data.cpp
+  src/tga/read_developer_area.cpp
+  src/tga/read_extension_area.cpp
+  src/tga/read_image_id.cpp
+  src/tga/read_tga_footer.cpp
+  src/tga/read_tga_header.cpp
+  src/tga/skip_color_map.cpp
+  src/tga/tga_step_io.cpp
+  src/sunraster/analyze_sun_raster.cpp
+  src/sunraster/detect_sun_raster.cpp
+  src/plugin/exports.cpp
+  src/plugin/messages.cpp
+  src/plugin/module_handle.cpp
+  src/plugin/plugin_info.cpp
+  src/plugin/version_dialog.cpp)
 if(WIN32)
-  list(FILTER ZDA_CORE_SOURCES EXCLUDE REGEX "_posix\\.cpp$")
+  list(APPEND ZDA_CORE_SOURCES
+    src/platform/crt_file_windows.cpp
+    src/plugin/dll_main_windows.cpp)
 else()
-  list(FILTER ZDA_CORE_SOURCES EXCLUDE REGEX "_windows\\.cpp$")
+  list(APPEND ZDA_CORE_SOURCES
+    src/platform/crt_file_posix.cpp
+    src/platform/dialog_posix.cpp
+    src/platform/local_memory_posix.cpp)
 endif()
+list(TRANSFORM ZDA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 
 # The file calls over a file held in memory (crt_file_memory.cpp) replace the C runtime's in the
 # fuzz builds only, so that the analysis target touches no disk; ZDA_CORE_MEMORY_SOURCES is that
 # set, for the test that proves both give the same analyses.
 option(ZDA_MEMORY_FILES "Serve the analysed file from memory (fuzz builds)" OFF)
-set(ZDA_MEMORY_FILE_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/crt_file_memory.cpp)
-list(REMOVE_ITEM ZDA_CORE_SOURCES ${ZDA_MEMORY_FILE_SOURCE})
 set(ZDA_CORE_MEMORY_SOURCES ${ZDA_CORE_SOURCES})
 list(FILTER ZDA_CORE_MEMORY_SOURCES EXCLUDE REGEX "/crt_file_(posix|windows)\\.cpp$")
-list(APPEND ZDA_CORE_MEMORY_SOURCES ${ZDA_MEMORY_FILE_SOURCE})
+list(APPEND ZDA_CORE_MEMORY_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/crt_file_memory.cpp)
 if(ZDA_MEMORY_FILES)
   set(ZDA_CORE_SOURCES ${ZDA_CORE_MEMORY_SOURCES})
 endif()
 
-# Linked into the shared plug-in only: the export table and the resources on Windows.
-set(ZDA_PLUGIN_EXTRA_SOURCES)
+# Linked into the shared plug-in only: the export table and the resources on Windows; elsewhere
+# one anchor file, as add_library needs at least one source of its own.
 if(WIN32)
-  file(GLOB plugin_windows_extras CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/src/plugin/*.def
-       ${CMAKE_CURRENT_SOURCE_DIR}/src/plugin/*.rc)
-  list(APPEND ZDA_PLUGIN_EXTRA_SOURCES ${plugin_windows_extras})
+  set(ZDA_PLUGIN_EXTRA_SOURCES src/plugin/ZDA_IMG.def src/plugin/ZDA_IMG.rc)
+else()
+  set(ZDA_PLUGIN_EXTRA_SOURCES src/plugin/module_anchor.c)
 endif()
-if(NOT ZDA_PLUGIN_EXTRA_SOURCES)
-  # add_library needs at least one source of its own.
-  list(APPEND ZDA_PLUGIN_EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/plugin/module_anchor.c)
-endif()
+list(TRANSFORM ZDA_PLUGIN_EXTRA_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)

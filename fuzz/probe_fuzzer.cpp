@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A copy in its own allocation, so that the sanitizer knows where the buffer ends.
   auto buffer = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
   if (size > 0) std::memcpy(buffer.get(), data, size);
-  const DWORD answer = ZDA_IsSupported(reinterpret_cast<LPCSTR>(buffer.get()), 0,
-                                       static_cast<DWORD>(size));
+  const DWORD answer =
+      ZDA_IsSupported(reinterpret_cast<LPCSTR>(buffer.get()), 0, static_cast<DWORD>(size));
   if (answer > 2) std::abort();
   return 0;
 }

@@ -2,36 +2,18 @@
 
 #include <cstdio>
 
+#include "format/record_format.h"
+
 namespace zda::dump {
 
 namespace {
 
-// Type bytes (high byte of the tag word). Names and level marks carry a level in the low 4 bits.
-constexpr std::uint8_t RECORD_NAME = 0x50;
-constexpr std::uint8_t RECORD_LEVEL_MARK = 0xE0;
-constexpr std::uint8_t RECORD_OFFSET = 0x0F;
-constexpr std::uint8_t RECORD_OFFSET64 = 0xBF;
-constexpr std::uint8_t RECORD_SIZE = 0x1F;
-constexpr std::uint8_t RECORD_DESCRIPTION = 0x6F;
-constexpr std::uint8_t RECORD_DETAIL = 0x7F;
+namespace format = zda::record_format;
 
 std::optional<int> ValueKindOf(std::uint8_t type) {
-  switch (type) {
-    case 0x2F:
-      return 0;
-    case 0x3F:
-      return 1;
-    case 0x4F:
-      return 2;
-    case 0x8F:
-      return 3;
-    case 0x9F:
-      return 4;
-    case 0xAF:
-      return 5;
-    default:
-      return std::nullopt;
-  }
+  const auto kind = format::ValueKindOf(type);
+  if (!kind) return std::nullopt;
+  return static_cast<int>(*kind);
 }
 
 std::uint64_t LittleEndian(std::span<const std::uint8_t> bytes) {
@@ -59,7 +41,7 @@ class TreeBuilder {
   explicit TreeBuilder(DecodedBlock& out) : out_(out) {}
 
   std::optional<std::string> Name(const Record& record) {
-    const int level = record.type & 0x0F;
+    const int level = format::LevelOf(record.type);
     if (seenFirst_ && level == 0) return "a second name at level 0 (only the file name has it)";
     if (auto problem = CloseCurrent()) return problem;
     Item item;
@@ -76,7 +58,7 @@ class TreeBuilder {
     if (auto problem = CloseCurrent()) return problem;
     Item mark;
     mark.levelMark = true;
-    mark.level = record.type & 0x0F;
+    mark.level = format::LevelOf(record.type);
     mark.blockOffset = record.at;
     Attach(std::move(mark));
     return std::nullopt;
@@ -141,57 +123,48 @@ class TreeBuilder {
   bool seenFirst_ = false;
 };
 
-// The payload length that a record type requires, or nullopt when any length is allowed.
-std::optional<std::size_t> FixedLength(std::uint8_t type) {
-  if (type == RECORD_OFFSET || type == RECORD_SIZE) return 4;
-  if (type == RECORD_OFFSET64) return 8;
-  if ((type & 0xF0) == RECORD_LEVEL_MARK) return 0;
-  return std::nullopt;
-}
-
 std::string RecordName(std::uint8_t type) {
-  if ((type & 0xF0) == RECORD_NAME) return "name";
-  if ((type & 0xF0) == RECORD_LEVEL_MARK) return "level mark";
-  if (type == RECORD_OFFSET) return "offset";
-  if (type == RECORD_OFFSET64) return "64-bit offset";
-  if (type == RECORD_SIZE) return "size";
-  if (type == RECORD_DESCRIPTION) return "description";
-  if (type == RECORD_DETAIL) return "detail";
+  if (format::IsName(type)) return "name";
+  if (format::IsLevelMark(type)) return "level mark";
+  if (type == format::OFFSET) return "offset";
+  if (type == format::OFFSET64) return "64-bit offset";
+  if (type == format::SIZE) return "size";
+  if (type == format::DESCRIPTION) return "description";
+  if (type == format::DETAIL) return "detail";
   return "value";
 }
 
 bool KnownType(std::uint8_t type) {
-  const std::uint8_t high = type & 0xF0;
-  return high == RECORD_NAME || high == RECORD_LEVEL_MARK || type == RECORD_OFFSET ||
-         type == RECORD_OFFSET64 || type == RECORD_SIZE || type == RECORD_DESCRIPTION ||
-         type == RECORD_DETAIL || ValueKindOf(type).has_value();
+  return format::IsName(type) || format::IsLevelMark(type) || type == format::OFFSET ||
+         type == format::OFFSET64 || type == format::SIZE || type == format::DESCRIPTION ||
+         type == format::DETAIL || ValueKindOf(type).has_value();
 }
 
 // Checks one record against the shapes and adds it to the tree; the problem when it does not fit.
 std::optional<std::string> Apply(TreeBuilder& tree, const Record& record) {
   const std::uint8_t type = record.type;
   if (!KnownType(type)) return "unknown record type " + Hex(type);
-  if (const auto fixed = FixedLength(type); fixed && record.payload.size() != *fixed) {
+  if (const auto fixed = format::FixedLength(type); fixed && record.payload.size() != *fixed) {
     return "a " + RecordName(type) + " record of " + std::to_string(record.payload.size()) +
            " bytes (it takes " + std::to_string(*fixed) + ")";
   }
-  if (!tree.SeenFirst() && (type & 0xF0) != RECORD_NAME) {
+  if (!tree.SeenFirst() && !format::IsName(type)) {
     return "the block does not start with the file name (a name at level 0)";
   }
-  if ((type & 0xF0) == RECORD_NAME) {
-    if (!tree.SeenFirst() && (type & 0x0F) != 0) {
+  if (format::IsName(type)) {
+    if (!tree.SeenFirst() && format::LevelOf(type) != 0) {
       return "the block does not start with the file name (a name at level 0)";
     }
     return tree.Name(record);
   }
-  if ((type & 0xF0) == RECORD_LEVEL_MARK) return tree.LevelMark(record);
+  if (format::IsLevelMark(type)) return tree.LevelMark(record);
   if (!tree.HasCurrent()) return "a " + RecordName(type) + " record that follows no item";
-  if (type == RECORD_OFFSET || type == RECORD_OFFSET64) {
-    return tree.Offset(record, type == RECORD_OFFSET64);
+  if (type == format::OFFSET || type == format::OFFSET64) {
+    return tree.Offset(record, type == format::OFFSET64);
   }
-  if (type == RECORD_SIZE) return tree.Size(record);
-  if (type == RECORD_DESCRIPTION || type == RECORD_DETAIL) {
-    tree.Text(record, type == RECORD_DESCRIPTION ? TextKind::DESCRIPTION : TextKind::DETAIL);
+  if (type == format::SIZE) return tree.Size(record);
+  if (type == format::DESCRIPTION || type == format::DETAIL) {
+    tree.Text(record, type == format::DESCRIPTION ? TextKind::DESCRIPTION : TextKind::DETAIL);
     return std::nullopt;
   }
   return tree.Value(record, *ValueKindOf(type));

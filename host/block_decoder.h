@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "format/record_format.h"
+
 namespace zda::dump {
 
-inline constexpr int LEVEL_FIELD = 14;
+inline constexpr int LEVEL_FIELD = record_format::LEVEL_FIELD;
 
 enum class TextKind { DESCRIPTION, DETAIL };
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "analysis/analyzer_context.h"
+#include "error/last_error.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
 #include "plugin/exports.h"
-#include "plugin/last_error.h"
 #include "stream/readers.h"
 #include "support/records.h"
 #include "support/temp_files.h"
@@ -118,7 +118,7 @@ TEST_F(AnalyzeFileTest, NullArgumentsAreRefusedWithCode1) {
 
 TEST_F(AnalyzeFileTest, SuccessHandsOverTheStreamAsOneBlock) {
   const std::string path = dir_.Write("a.ras", EmptySunRaster());
-  SetByteOrder(true);
+  SetByteOrder(ByteOrder::BIG);
   const long long liveBefore = GetAllocationCounters().live;
   HLOCAL data = nullptr;
   const DWORD size = ZDA_GetHeadAnalyzedData(path.c_str(), &data, nullptr, 7, 9, nullptr);
@@ -147,7 +147,7 @@ TEST_F(AnalyzeFileTest, FormatChoice) {
   Bytes little = {0x95, 0x6A, 0xA6, 0x59};
   little.resize(32, 0);
   ASSERT_TRUE(file.Open(dir_.Write("le", little).c_str()));
-  file.Seek(9, platform::SEEK_FROM_START);
+  (void)file.Seek(9, platform::SEEK_FROM_START);  // the reads that follow check the position
   EXPECT_EQ(analyzerContext.DetectSunRaster(file), SUN_RASTER_LITTLE_ENDIAN);
   EXPECT_EQ(file.Tell(), 0);
   file.Close();
@@ -210,7 +210,7 @@ TEST(PathPartsTest, FileNameAndExtension) {
   }
   // The probe takes the extension of the whole path: the folder's dot counts there.
   char extension[256];
-  GetLowerExtension(nested.c_str(), extension, sizeof extension);
+  (void)GetLowerExtension(nested.c_str(), extension, sizeof extension);  // compared as a text
   EXPECT_EQ(std::string(extension), std::string(".tga") + sep + "image");
 }
 
@@ -229,7 +229,7 @@ TEST(MeasureFileSizeTest, SizeWithoutMovingAndMinusOneOnAFailedSeek) {
   test::TempDir dir;
   InputFile file;
   ASSERT_TRUE(file.Open(dir.Write("m", Bytes(1234, 0)).c_str()));
-  file.Seek(77, platform::SEEK_FROM_START);
+  (void)file.Seek(77, platform::SEEK_FROM_START);  // the reads that follow check the position
   EXPECT_EQ(MeasureFileSize(file), 1234);
   EXPECT_EQ(file.Tell(), 77);
   for (int nth = 1; nth <= 3; ++nth) {

@@ -132,9 +132,9 @@ TEST_F(CorpusRobustnessTest, ZdaDumpAnalysesEveryFile) {
     const bool success = document.value("success", false);
     EXPECT_EQ(success, run.succeeded) << line.substr(0, 300);
     if (!success) {
-      SelectLanguage(LANGUAGE_ENGLISH);
+      (void)SelectLanguage(LANGUAGE_ENGLISH);  // only the language chosen matters here
       EXPECT_TRUE(IsFailureMessage(document.value("message", ""))) << line.substr(0, 300);
-      SelectLanguage(language);
+      (void)SelectLanguage(language);  // only the language chosen matters here
       continue;
     }
     ++succeeded;

@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
+#include "error/last_error.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
-#include "plugin/last_error.h"
 #include "stream/sf_stream.h"
 #include "support/analysis_checks.h"
 #include "support/sample_files.h"

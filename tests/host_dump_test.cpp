@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "support/records.h"
+#include "support/sun_raster_builder.h"
 #include "support/temp_files.h"
+#include "support/tga_builder.h"
 
 namespace zda::test {
 namespace {
@@ -23,81 +25,59 @@ using Json = nlohmann::json;
 // ---------------------------------------------------------------------------------------------
 // Input files.
 
-constexpr std::uint32_t TGA_EXTENSION_SIZE = 495;
-
-void PutPadded(Bytes& out, const std::string& text, std::size_t size) {
-  PutText(out, text);
-  PutFill(out, size - text.size());
-}
-
 // A TGA 2.0 file of 4 x 2 pixels with every optional part: identification field, colour map,
 // run-length data, developer area with one field, extension area with a postage stamp, footer.
 // gap bytes that no structure claims lie between the image data and the developer field.
 Bytes Tga20File(std::size_t gap = 0) {
-  Bytes file;
-  file.push_back(3);                      // ID length
-  file.push_back(1);                      // colour map type: present
-  file.push_back(9);                      // image type: run-length encoded, colour-mapped
-  PutU16LE(file, 0);                      // first entry index
-  PutU16LE(file, 2);                      // colour map length
-  file.push_back(24);                     // colour map entry size
-  PutU16LE(file, 0);                      // X origin
-  PutU16LE(file, 0);                      // Y origin
-  PutU16LE(file, 4);                      // width
-  PutU16LE(file, 2);                      // height
-  file.push_back(8);                      // pixel depth
-  file.push_back(0x20);                   // image descriptor: origin upper left
-  PutText(file, "zda");                   // identification field
-  PutFill(file, 3, 0x00);                 // colour map entry 0: black
-  PutFill(file, 3, 0xFF);                 // colour map entry 1: white
-  file.insert(file.end(), {0x83, 0x01});  // row 0: a run of four 1s
-  file.insert(file.end(), {0x03, 0x00, 0x01, 0x00, 0x01});  // row 1: four raw indices
-  PutFill(file, gap, 0xEE);
-  const auto fieldOffset = static_cast<std::uint32_t>(file.size());
-  PutText(file, "DEV!");  // the developer field
-  const auto directoryOffset = static_cast<std::uint32_t>(file.size());
-  PutU16LE(file, 1);            // number of tags
-  PutU16LE(file, 7);            // tag
-  PutU32LE(file, fieldOffset);  // field offset
-  PutU32LE(file, 4);            // field size
-  const auto extensionOffset = static_cast<std::uint32_t>(file.size());
-  PutU16LE(file, TGA_EXTENSION_SIZE);                                             // extension size
-  PutPadded(file, "tester", 41);                                                  // author name
-  PutPadded(file, "", 324);                                                       // author comments
-  for (const std::uint32_t part : {6, 1, 2024, 12, 30, 0}) PutU16LE(file, part);  // date, time
-  PutPadded(file, "job", 41);                                                     // job name/ID
-  for (const std::uint32_t part : {0, 0, 1}) PutU16LE(file, part);                // job time
-  PutPadded(file, "host_dump_test", 41);                                          // software ID
-  PutU16LE(file, 100);                                   // software version 1.00
-  file.push_back('a');                                   // version letter
-  PutFill(file, 4);                                      // key colour A, R, G, B
-  PutU16LE(file, 1);                                     // pixel aspect ratio X
-  PutU16LE(file, 1);                                     // pixel aspect ratio Y
-  PutU16LE(file, 0);                                     // gamma numerator
-  PutU16LE(file, 0);                                     // gamma denominator
-  PutU32LE(file, 0);                                     // colour correction offset
-  PutU32LE(file, extensionOffset + TGA_EXTENSION_SIZE);  // postage stamp offset
-  PutU32LE(file, 0);                                     // scan line offset
-  file.push_back(0);                                     // attributes type
-  file.insert(file.end(), {2, 1, 0x01, 0x00});           // postage stamp: 2 x 1 pixels
-  PutU32LE(file, extensionOffset);                       // footer: extension area offset
-  PutU32LE(file, directoryOffset);                       // developer directory offset
-  PutText(file, "TRUEVISION-XFILE.");                    // signature
-  file.push_back(0);
-  return file;
+  TgaHeaderFields header;
+  header.idLength = 3;
+  header.colorMapType = 1;  // present
+  header.imageType = 9;     // run-length encoded, colour-mapped
+  header.colorMapLength = 2;
+  header.colorMapEntrySize = 24;
+  header.width = 4;
+  header.height = 2;
+  header.pixelDepth = 8;
+  header.imageDescriptor = 0x20;  // origin upper left
+  TgaBuilder file(header);
+  file.Append({'z', 'd', 'a'});  // identification field
+  file.AppendFill(3, 0x00);      // colour map entry 0: black
+  file.AppendFill(3, 0xFF);      // colour map entry 1: white
+  Bytes pixels;
+  PutRunPacket(pixels, 4, {0x01});                    // row 0: a run of four 1s
+  PutRawPacket(pixels, 4, {0x00, 0x01, 0x00, 0x01});  // row 1: four raw indices
+  file.Append(pixels);
+  file.AppendFill(gap, 0xEE);
+  const std::uint32_t fieldOffset = file.Append({'D', 'E', 'V', '!'});  // the developer field
+  const std::uint32_t directoryOffset = file.AppendDeveloperDirectory({{7, fieldOffset, 4}});
+  TgaExtensionFields area;
+  area.authorName = "tester";
+  area.dateTimeStamp = {6, 1, 2024, 12, 30, 0};
+  area.jobName = "job";
+  area.jobTime = {0, 0, 1};
+  area.softwareId = "host_dump_test";
+  area.softwareVersionNumber = 100;  // 1.00
+  area.softwareVersionLetter = 'a';
+  area.pixelAspectX = 1;
+  area.pixelAspectY = 1;
+  area.postageStampOffset = file.Size() + area.extensionSize;  // right after the area
+  const std::uint32_t extensionOffset = file.AppendExtensionArea(area);
+  file.Append({2, 1, 0x01, 0x00});  // postage stamp: 2 x 1 pixels
+  file.AppendFooter(extensionOffset, directoryOffset);
+  return file.bytes();
 }
 
 // A big-endian Sun raster file of 4 x 2 pixels with an equal-RGB colour map of two entries.
 Bytes SunRasterFile(std::uint32_t type = 1) {
-  Bytes file;
-  PutU32BE(file, 0x59A66A95);                                     // magic number
-  PutU32BE(file, 4);                                              // width
-  PutU32BE(file, 2);                                              // height
-  PutU32BE(file, 8);                                              // depth
-  PutU32BE(file, 8);                                              // length of the image data
-  PutU32BE(file, type);                                           // type
-  PutU32BE(file, 1);                                              // map type: equal RGB
-  PutU32BE(file, 6);                                              // map length
+  SunRasterFields fields;
+  fields.width = 4;
+  fields.height = 2;
+  fields.depth = 8;
+  fields.length = 8;  // bytes of image data
+  fields.type = type;
+  fields.mapType = 1;  // equal RGB
+  fields.mapLength = 6;
+  Bytes file = SunRasterHeaderBytes(fields, RasterOrder::BIG);
   file.insert(file.end(), {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF});  // reds, greens, blues
   PutFill(file, 8, 0x01);                                         // image data
   return file;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "error/last_error.h"
 #include "platform/allocation.h"
-#include "plugin/last_error.h"
 #include "stream/item_records.h"
 
 namespace zda {
@@ -15,8 +15,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Contents(SFStream& stream) {
   Bytes out(stream.GetSize());
-  stream.SetDirection(SF_DIR_READ);
-  stream.Read(static_cast<int>(out.size()), out.data());
+  (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
+  (void)stream.Read(static_cast<int>(out.size()), out.data());  // the bytes are compared below
   return out;
 }
 
@@ -130,7 +130,7 @@ TEST(ItemRecordsTest, ItemWithoutValueHasThreeRecords) {
 // A stream in the read direction refuses the first record: -1 and code 2.
 TEST(ItemRecordsTest, RefusedRecordFailsTheItem) {
   SFStream stream;
-  stream.SetDirection(SF_DIR_READ);
+  (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
   EXPECT_EQ(EmitItem8(stream, "x", LEVEL_FIELD, 0, 1), -1);
   EXPECT_EQ(CurrentLastError().code, SF_ERR_DIRECTION);
   EXPECT_EQ(EmitLevelMark(stream, 1), -1);

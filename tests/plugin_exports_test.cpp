@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "error/last_error.h"
 #include "plugin/exports.h"
-#include "plugin/last_error.h"
 #include "support/records.h"
 #include "support/temp_files.h"
 

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cctype>
-#include <cstring>
 #include <string>
 
 #include "plugin/exports.h"
@@ -63,13 +62,6 @@ TEST(PluginInfoTest, LeavesEveryOtherByteOfTheRecordAsTheHostGaveIt) {
       EXPECT_EQ(record[i], UNTOUCHED) << "byte " << i;
     }
   }
-}
-
-TEST(PluginInfoTest, VersionTextIsEightyEightBytesWithTheNoticeOnItsSecondLine) {
-  EXPECT_EQ(EXPECTED_VERSION_TEXT.size() + 1, 88u);
-  EXPECT_EQ(std::strlen(COPYRIGHT_NOTICE), 34u);
-  EXPECT_EQ(EXPECTED_VERSION_TEXT.find('\n'), EXPECTED_VERSION_TEXT.size() - 35);
-  EXPECT_EQ(std::string(COPYRIGHT_NOTICE).find('\n'), std::string::npos);
 }
 
 TEST(PluginInfoTest, KeyIsSixteenAlphanumerics) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "error/last_error.h"
 #include "plugin/exports.h"
-#include "plugin/last_error.h"
 #include "plugin/messages.h"
 
 namespace zda {
@@ -80,11 +80,11 @@ class MessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLastError();
-    SelectLanguage(LANGUAGE_JAPANESE);
+    (void)SelectLanguage(LANGUAGE_JAPANESE);  // only the language chosen matters here
   }
   void TearDown() override {
     ResetLastError();
-    SelectLanguage(LANGUAGE_JAPANESE);
+    (void)SelectLanguage(LANGUAGE_JAPANESE);  // only the language chosen matters here
   }
 
   // The text ZDA_GetLastErrMsg writes, from a buffer pre-filled with UNTOUCHED; fails the test
@@ -101,11 +101,11 @@ class MessagesTest : public ::testing::Test {
   }
 
   static std::string ReadEnglish() {
-    SelectLanguage(LANGUAGE_ENGLISH);
+    (void)SelectLanguage(LANGUAGE_ENGLISH);  // only the language chosen matters here
     return ReadMessage();
   }
   static std::string ReadJapanese() {
-    SelectLanguage(LANGUAGE_JAPANESE);
+    (void)SelectLanguage(LANGUAGE_JAPANESE);  // only the language chosen matters here
     return Cp932ToUtf8(ReadMessage());
   }
 };
@@ -150,7 +150,7 @@ TEST_F(MessagesTest, LongestTextIsPluginCodeSixInJapaneseAtSeventyBytes) {
   std::size_t longest = 0;
   for (const std::int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16}) {
     for (const std::uint32_t language : {LANGUAGE_JAPANESE, LANGUAGE_ENGLISH}) {
-      SelectLanguage(language);
+      (void)SelectLanguage(language);  // only the language chosen matters here
       longest = std::max(longest, std::strlen(PluginMessageText(code)) + 1);
       longest = std::max(longest, std::strlen(StreamMessageText(code)) + 1);
     }
@@ -158,7 +158,7 @@ TEST_F(MessagesTest, LongestTextIsPluginCodeSixInJapaneseAtSeventyBytes) {
   EXPECT_EQ(longest, MESSAGE_BUFFER_SIZE);
 
   SetPluginError(PLUGIN_ERR_FORMAT);
-  SelectLanguage(LANGUAGE_JAPANESE);
+  (void)SelectLanguage(LANGUAGE_JAPANESE);  // only the language chosen matters here
   EXPECT_EQ(ReadMessage().size() + 1, 70u);
 }
 
@@ -168,7 +168,7 @@ TEST_F(MessagesTest, FreshLibraryReadsPluginNoErrorInJapanese) {
 }
 
 TEST_F(MessagesTest, LastRecordedCodeChoosesTheTable) {
-  SelectLanguage(LANGUAGE_ENGLISH);
+  (void)SelectLanguage(LANGUAGE_ENGLISH);  // only the language chosen matters here
   SetStreamError(3);
   EXPECT_EQ(ReadMessage(), "[SFStream] Stream initialize error!");
   SetPluginError(3);

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "analysis/probe_support.h"
+#include "error/last_error.h"
 #include "platform/crt_file.h"
 #include "plugin/exports.h"
-#include "plugin/last_error.h"
 #include "support/temp_files.h"
 
 namespace zda {

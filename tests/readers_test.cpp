@@ -6,8 +6,8 @@
 #include <random>
 
 #include "analysis/analyzer_context.h"
+#include "error/last_error.h"
 #include "platform/crt_file.h"
-#include "plugin/last_error.h"
 #include "stream/readers.h"
 #include "support/records.h"
 #include "support/temp_files.h"
@@ -22,7 +22,7 @@ class ReadersTest : public ::testing::Test {
   void SetUp() override { platform::ResetFileFaults(); }
   void TearDown() override {
     platform::ResetFileFaults();
-    SetByteOrder(false);
+    SetByteOrder(ByteOrder::LITTLE);
   }
 
   InputFile& Open(const Bytes& bytes) {
@@ -38,13 +38,13 @@ TEST_F(ReadersTest, SlotsFollowTheSelectedByteOrder) {
   InputFile& file = Open({0x01, 0x02, 0x59, 0xA6, 0x6A, 0x95});
   std::uint16_t word = 0;
   std::uint32_t dword = 0;
-  SetByteOrder(false);
+  SetByteOrder(ByteOrder::LITTLE);
   EXPECT_EQ(byteOrderReaders.ReadU16(file, &word), 2);
   EXPECT_EQ(word, 0x0201);
   EXPECT_EQ(byteOrderReaders.ReadU32(file, &dword), 4);
   EXPECT_EQ(dword, 0x956AA659u);
-  file.Seek(0, platform::SEEK_FROM_START);
-  SetByteOrder(true);
+  (void)file.Seek(0, platform::SEEK_FROM_START);  // the reads that follow check the position
+  SetByteOrder(ByteOrder::BIG);
   EXPECT_EQ(byteOrderReaders.ReadU16(file, &word), 2);
   EXPECT_EQ(word, 0x0102);
   EXPECT_EQ(byteOrderReaders.ReadU32(file, &dword), 4);
@@ -60,16 +60,16 @@ TEST_F(ReadersTest, WideFieldsInBothOrders) {
   EXPECT_EQ(ReadU24BE(file, three), 3);
   EXPECT_EQ(three[0], 3);
   EXPECT_EQ(three[2], 1);
-  file.Seek(0, platform::SEEK_FROM_START);
+  (void)file.Seek(0, platform::SEEK_FROM_START);  // the reads that follow check the position
   std::uint64_t wide = 0;
   EXPECT_EQ(ReadU64LE(file, &wide), 8);
   EXPECT_EQ(wide, 0xF03Full);
   EXPECT_EQ(ReadU24LE(file, three), 3);
   EXPECT_EQ(three[0], 1);
-  file.Seek(0, platform::SEEK_FROM_START);
+  (void)file.Seek(0, platform::SEEK_FROM_START);  // the reads that follow check the position
   EXPECT_EQ(ReadU64BE(file, &wide), 8);
   EXPECT_EQ(wide, 0x3FF0000000000000ull);
-  file.Seek(-8, platform::SEEK_FROM_CURRENT);
+  (void)file.Seek(-8, platform::SEEK_FROM_CURRENT);  // the reads that follow check the position
   EXPECT_EQ(ReadF64LE(file, &value), 8);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(value), 0xF03Full);
 }
@@ -121,17 +121,17 @@ TEST_F(ReadersTest, ShortReadsReportTheBytesObtained) {
        }},
   };
   for (const Case& c : cases) {
-    file.Seek(0, platform::SEEK_FROM_START);
+    (void)file.Seek(0, platform::SEEK_FROM_START);  // the reads that follow check the position
     EXPECT_EQ(c.read(file), 1) << c.name;
     EXPECT_EQ(c.read(file), 0) << c.name << " at the end";
   }
   std::uint16_t word = 0x1234;
-  file.Seek(0, platform::SEEK_FROM_START);
-  ReadU16BE(file, &word);
+  (void)file.Seek(0, platform::SEEK_FROM_START);  // the reads that follow check the position
+  (void)ReadU16BE(file, &word);                   // only the position afterwards is checked
   EXPECT_EQ(word, 0xAB34) << "the byte that came is the high byte";
   word = 0x1234;
-  file.Seek(0, platform::SEEK_FROM_START);
-  ReadU16LE(file, &word);
+  (void)file.Seek(0, platform::SEEK_FROM_START);  // the reads that follow check the position
+  (void)ReadU16LE(file, &word);                   // only the position afterwards is checked
   EXPECT_EQ(word, 0x12AB) << "the byte that came is the low byte";
 }
 
@@ -142,7 +142,7 @@ TEST_F(ReadersTest, ReadErrorsAreMinusOne) {
   std::uint8_t byte = 0;
   EXPECT_EQ(ReadU32LE(file, &dword), -1);
   EXPECT_EQ(ReadU32BE(file, &dword), -1) << "first byte read, second fails";
-  file.Seek(2, platform::SEEK_FROM_START);
+  (void)file.Seek(2, platform::SEEK_FROM_START);  // the reads that follow check the position
   EXPECT_EQ(ReadU8(file, &byte), 1);
   EXPECT_EQ(byte, 3);
 }
@@ -152,15 +152,15 @@ TEST_F(ReadersTest, SkipRegionWritesAnItemAndMovesPastIt) {
   SFStream stream;
   AnalyzerContext context;
   context.stream = &stream;
-  file.Seek(18, platform::SEEK_FROM_START);
+  (void)file.Seek(18, platform::SEEK_FROM_START);  // the reads that follow check the position
   EXPECT_EQ(context.SkipRegion(file, "Unkown Data", 0), 0);
   EXPECT_EQ(stream.GetSize(), 0u);
   EXPECT_EQ(file.Tell(), 18);
   EXPECT_EQ(context.SkipRegion(file, "Unkown Data", 100), 100);
   EXPECT_EQ(file.Tell(), 118);
   Bytes block(stream.GetSize());
-  stream.SetDirection(SF_DIR_READ);
-  stream.Read(static_cast<int>(block.size()), block.data());
+  (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
+  (void)stream.Read(static_cast<int>(block.size()), block.data());  // the bytes are compared below
   const auto items = test::ParseItems(block);
   ASSERT_TRUE(items && items->size() == 1);
   EXPECT_EQ((*items)[0].name, "Unkown Data");
@@ -169,7 +169,7 @@ TEST_F(ReadersTest, SkipRegionWritesAnItemAndMovesPastIt) {
   EXPECT_EQ((*items)[0].size, 100u);
   EXPECT_FALSE((*items)[0].valueKind);
   // A failing seek records code 5 after the whole item.
-  stream.SetDirection(SF_DIR_WRITE);
+  (void)stream.SetDirection(SF_DIR_WRITE);  // the stream is known to hold its chunk
   platform::GetFileFaults().failSeekAt = platform::GetFileFaults().seekCount + 1;
   EXPECT_EQ(context.SkipRegion(file, "Unkown Data", 10), -1);
   EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);

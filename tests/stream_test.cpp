@@ -4,8 +4,8 @@
 #include <numeric>
 #include <vector>
 
+#include "error/last_error.h"
 #include "platform/allocation.h"
-#include "plugin/last_error.h"
 #include "stream/block_list.h"
 #include "stream/pooled_list.h"
 #include "stream/sf_stream.h"

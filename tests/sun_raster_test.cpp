@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "analysis/analyzer_context.h"
+#include "error/last_error.h"
 #include "platform/crt_file.h"
-#include "plugin/last_error.h"
 #include "stream/readers.h"
 #include "support/analysis_run.h"
 #include "support/records.h"
@@ -267,14 +267,14 @@ class SunRasterFailureTest : public ::testing::Test {
     platform::ResetFileFaults();
     platform::GetFileFaults().failReadAt = faults.failReadAt;
     platform::GetFileFaults().failSeekAt = faults.failSeekAt;
-    outcome.result =
-        analyzerContext.AnalyzeSunRaster(file, fileSize, order == RasterOrder::BIG ? 1 : 0);
+    outcome.result = analyzerContext.AnalyzeSunRaster(
+        file, fileSize, order == RasterOrder::BIG ? ByteOrder::BIG : ByteOrder::LITTLE);
     outcome.error = CurrentLastError();
     platform::ResetFileFaults();
     analyzerContext.stream = nullptr;
 
     Bytes block(stream.GetSize());
-    stream.SetDirection(SF_DIR_READ);
+    (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
     EXPECT_EQ(stream.Read(static_cast<int>(block.size()), block.data()),
               static_cast<int>(block.size()));
     const auto items = ParseItems(block);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analysis/analyzer_context.h"
+#include "error/last_error.h"
 #include "platform/allocation.h"
-#include "plugin/last_error.h"
 #include "support/analysis_run.h"
 #include "support/sun_raster_builder.h"
 

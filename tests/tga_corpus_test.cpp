@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "support/analysis_run.h"
 
 namespace zda::test {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "analysis/analyzer_context.h"
+#include "error/last_error.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
-#include "plugin/last_error.h"
 #include "support/analysis_run.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"

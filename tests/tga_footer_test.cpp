@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analysis/analyzer_context.h"
+#include "error/last_error.h"
 #include "platform/crt_file.h"
-#include "plugin/last_error.h"
 #include "support/analysis_run.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"
@@ -22,7 +22,8 @@ constexpr std::uint32_t IMAGE_END = SMALL_IMAGE_END;
 // The footer step run on its own, from the end of the image data.
 struct FooterStep {
   explicit FooterStep(const std::string& path) : harness(path) {
-    harness.file().Seek(IMAGE_END, platform::SEEK_FROM_START);
+    (void)harness.file().Seek(
+        IMAGE_END, platform::SEEK_FROM_START);  // the steps that follow check the position
     info.imageDataEnd = IMAGE_END;
     platform::ResetFileFaults();
   }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "analysis/analyzer_context.h"
+#include "error/last_error.h"
 #include "platform/crt_file.h"
-#include "plugin/last_error.h"
 #include "support/analysis_run.h"
 #include "support/records.h"
 #include "support/tga_builder.h"
@@ -40,7 +40,8 @@ TgaHeader StepHeader(const TgaHeaderFields& fields) {
 // have there.
 struct AfterHeader {
   explicit AfterHeader(const std::string& path) : harness(path) {
-    harness.file().Seek(TGA_HEADER_BYTES, platform::SEEK_FROM_START);
+    (void)harness.file().Seek(
+        TGA_HEADER_BYTES, platform::SEEK_FROM_START);  // the steps that follow check the position
     remaining = harness.context().fileSize - TGA_HEADER_BYTES;
     platform::ResetFileFaults();  // the steps' own seeks are counted from 1
   }

@@ -1,9 +1,9 @@
-#include <climits>
 #include <cstring>
 
 #include "analysis/analyzer_context.h"
+#include "error/last_error.h"
 #include "platform/allocation.h"
-#include "plugin/last_error.h"
+#include "stream/host_block.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::size_t FILE_NAME_BUFFER_SIZE = 260;
 constexpr std::size_t EXTENSION_BUFFER_SIZE = 256;
-constexpr UINT HOST_BLOCK_FLAGS = LMEM_MOVEABLE | LMEM_ZEROINIT;
 constexpr int TGA_BASE_LEVEL = 1;
 
 // The analysis's stream lives exactly as long as this lease: destroyed and reset to null on
@@ -34,35 +33,11 @@ class StreamLease {
   AnalyzerContext& context_;
 };
 
-// Copies the whole stream into a new host block. 1 when the block is filled and its handle
-// stored behind dataHandle.
-int HandOverStream(SFStream& stream, std::uint32_t* dataSizeOut, HLOCAL* dataHandle) noexcept {
-  const std::uint32_t size = stream.GetSize();
-  *dataSizeOut = size;
-  HLOCAL block = LocalAlloc(HOST_BLOCK_FLAGS, size);
-  *dataHandle = block;
-  if (block == nullptr) {
-    SetPluginError(PLUGIN_ERR_ALLOCATION);
-    return 0;
-  }
-  void* bytes = LocalLock(block);
-  stream.SetDirection(SF_DIR_READ);
-  const bool complete = bytes != nullptr && size <= INT_MAX &&
-                        stream.Read(static_cast<int>(size), bytes) == static_cast<int>(size);
-  if (bytes != nullptr) LocalUnlock(block);
-  if (!complete) {
-    LocalFree(block);
-    *dataHandle = nullptr;
-    return 0;
-  }
-  return 1;
-}
-
 }  // namespace
 
 int AnalyzerContext::AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOut,
                                  HLOCAL* dataHandle, HLOCAL* reportHandle) noexcept {
-  SetByteOrder(false);
+  SetByteOrder(ByteOrder::LITTLE);
   SetPluginError(PLUGIN_OK);
   if (reportHandle != nullptr) *reportHandle = nullptr;
   summary.summaryValid = 0;
@@ -96,13 +71,14 @@ int AnalyzerContext::AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOu
   fileSize = static_cast<std::uint32_t>(size);
 
   char fileName[FILE_NAME_BUFFER_SIZE];
-  GetFileNamePart(filePath, fileName, sizeof fileName);
+  // The length is not needed: the name is used as a NUL-terminated text.
+  (void)GetFileNamePart(filePath, fileName, sizeof fileName);
   if (EmitFileName(*stream, fileName) <= 0) return 0;
   char extension[EXTENSION_BUFFER_SIZE];
-  GetLowerExtension(fileName, extension, sizeof extension);
+  (void)GetLowerExtension(fileName, extension, sizeof extension);  // compared as a text
 
   // The signature decides before the name: a Sun raster is analysed whatever it is called.
-  const int signature = DetectSunRaster(file);
+  const SunRasterMagic signature = DetectSunRaster(file);
   // The signature test seeks back to the first byte; were that seek to fail, an analyser would
   // take its header from the wrong place and describe bytes the file does not hold.
   if (file.Tell() != 0) {
@@ -111,7 +87,8 @@ int AnalyzerContext::AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOu
   }
   int analysed;
   if (signature != SUN_RASTER_NONE) {
-    analysed = AnalyzeSunRaster(file, fileSize, signature == SUN_RASTER_BIG_ENDIAN ? 1 : 0);
+    analysed = AnalyzeSunRaster(
+        file, fileSize, signature == SUN_RASTER_BIG_ENDIAN ? ByteOrder::BIG : ByteOrder::LITTLE);
   } else if (std::strcmp(extension, ".tga") == 0) {
     analysed = AnalyzeTga(file, TGA_BASE_LEVEL, fileSize);
   } else {
@@ -120,7 +97,11 @@ int AnalyzerContext::AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOu
   }
   if (analysed == 0) return 0;
 
-  if (HandOverStream(*stream, dataSizeOut, dataHandle) == 0) return 0;
+  *dataSizeOut = stream->GetSize();
+  const HostBlockCopy copy = CopyStreamToHostBlock(*stream, 0, dataHandle);
+  if (copy == HostBlockCopy::NO_MEMORY) SetPluginError(PLUGIN_ERR_ALLOCATION);
+  if (copy != HostBlockCopy::COPIED) return 0;
+  // The report is optional: without it the analysis still succeeds.
   if (reportHandle != nullptr) BuildTextReport(reportHandle, fileName, &summary);
   return 1;
 }

@@ -25,7 +25,7 @@ std::uint32_t ProbeFile(const char* path) noexcept {
   if (ReadBytes(file, 4, first) != 4) return PROBE_UNSUPPORTED;
   // The extension of the whole path: a '.' in a folder name counts too.
   char extension[EXTENSION_BUFFER_SIZE];
-  GetLowerExtension(path, extension, sizeof extension);
+  (void)GetLowerExtension(path, extension, sizeof extension);  // compared as a text
   return Decide(first, extension);
 }
 

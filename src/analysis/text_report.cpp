@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "analysis/analyzer_context.h"
+#include "stream/host_block.h"
 
 namespace zda {
 namespace {
@@ -45,7 +46,6 @@ constexpr std::int32_t IMAGE_TYPE_RLE_PALETTED = 9;
 
 // Holds the longest line: the file-name line with a 259-byte name and its NUL.
 constexpr int LINE_BUFFER_SIZE = 280;
-constexpr UINT HOST_BLOCK_FLAGS = LMEM_MOVEABLE | LMEM_ZEROINIT;
 
 // Formats each line into one buffer and appends it to the report's stream. Once a line is
 // refused, every later line is refused too, so the steps can be written one after another and
@@ -116,18 +116,6 @@ bool WriteReportLines(SFStream& stream, const char* fileName, std::uint32_t file
   return lines.Complete();
 }
 
-// A host block one byte longer than the text; the zero-initialised last byte ends the text.
-void HandOverReport(SFStream& stream, HLOCAL* reportHandle) noexcept {
-  const std::uint32_t length = stream.GetSize();
-  HLOCAL block = LocalAlloc(HOST_BLOCK_FLAGS, static_cast<SIZE_T>(length) + 1);
-  *reportHandle = block;
-  if (block == nullptr) return;
-  void* text = LocalLock(block);
-  if (text == nullptr) return;
-  stream.Read(static_cast<int>(length), text);
-  LocalUnlock(block);
-}
-
 }  // namespace
 
 void AnalyzerContext::BuildTextReport(HLOCAL* reportHandle, const char* fileName,
@@ -139,8 +127,9 @@ void AnalyzerContext::BuildTextReport(HLOCAL* reportHandle, const char* fileName
   }
   if (report.SetDirection(SF_DIR_WRITE) == 0) return;
   if (!WriteReportLines(report, fileName, fileSize, *reportSummary)) return;
-  if (report.SetDirection(SF_DIR_READ) == 0) return;
-  HandOverReport(report, reportHandle);
+  // A host block one byte longer than the text: the zero-filled last byte ends the text. Without
+  // a block there is no report, and the analysis does not fail for it.
+  (void)CopyStreamToHostBlock(report, 1, reportHandle);
 }
 
 }  // namespace zda

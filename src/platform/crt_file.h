@@ -16,8 +16,8 @@ inline constexpr int SEEK_FROM_END = 2;
 // The number of bytes read, 0 at the end of the file, -1 on a read error.
 [[nodiscard]] int ReadHandle(int handle, void* buffer, unsigned count) noexcept;
 // The new position, or -1 when the seek fails (a position before the start of the file).
-std::int64_t SeekHandle(int handle, std::int64_t offset, int origin) noexcept;
-std::int64_t TellHandle(int handle) noexcept;
+[[nodiscard]] std::int64_t SeekHandle(int handle, std::int64_t offset, int origin) noexcept;
+[[nodiscard]] std::int64_t TellHandle(int handle) noexcept;
 void CloseFile(int handle) noexcept;
 
 // Faults injected by tests, and a count of open handles. A read whose byte range covers

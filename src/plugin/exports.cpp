@@ -3,7 +3,7 @@
 
 #include "analysis/analyzer_context.h"
 #include "analysis/probe_support.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "plugin/messages.h"
 #include "plugin/module_handle.h"
 #include "plugin/resource_ids.h"

@@ -17,7 +17,7 @@ inline constexpr std::size_t MESSAGE_BUFFER_SIZE = 70;
 
 // Stores LANGUAGE_JAPANESE or LANGUAGE_ENGLISH and answers 1; any other value selects Japanese
 // and answers 0.
-int SelectLanguage(std::uint32_t language) noexcept;
+[[nodiscard]] int SelectLanguage(std::uint32_t language) noexcept;
 [[nodiscard]] std::uint32_t CurrentLanguage() noexcept;
 
 // The text of a code in the selected language. Every plug-in code has one (codes without a row

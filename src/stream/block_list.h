@@ -85,7 +85,7 @@ class BlockList {
     count_ = 0;
   }
 
-  int Count() const noexcept { return count_; }
+  [[nodiscard]] int Count() const noexcept { return count_; }
 
  private:
   struct Block {
@@ -94,7 +94,7 @@ class BlockList {
     Block* previous;
   };
 
-  Block* AllocateBlock() noexcept {
+  [[nodiscard]] Block* AllocateBlock() noexcept {
     auto* block = static_cast<Block*>(AllocateBytes(sizeof(Block)));
     if (block == nullptr) return nullptr;
     auto* elements = static_cast<T*>(AllocateBytes(sizeof(T) * static_cast<unsigned>(blockSize_)));
@@ -102,7 +102,8 @@ class BlockList {
       FreeBytes(block);
       return nullptr;
     }
-    if (zeroFill_) std::memset(static_cast<void*>(elements), 0, sizeof(T) * blockSize_);
+    if (zeroFill_)
+      std::memset(static_cast<void*>(elements), 0, sizeof(T) * static_cast<unsigned>(blockSize_));
     *block = Block{elements, nullptr, nullptr};
     return block;
   }

@@ -36,7 +36,7 @@ class InputFile {
   }
   // The new position, or -1 when the seek fails; origin is one of platform::SEEK_FROM_*. A seek
   // from the current position only moves the position, so it is inline too.
-  std::int64_t Seek(std::int64_t offset, int origin) noexcept {
+  [[nodiscard]] std::int64_t Seek(std::int64_t offset, int origin) noexcept {
     if (origin != platform::SEEK_FROM_CURRENT || !IsOpen()) return SeekElsewhere(offset, origin);
     // The position is taken before the fault counter is touched, so that a read just before
     // hands it over in a register.
@@ -53,14 +53,14 @@ class InputFile {
 
  private:
   // The block is empty (bufferLength_ 0) whenever no block is allocated or the file is closed.
-  bool BufferHolds(unsigned count) const noexcept {
+  [[nodiscard]] bool BufferHolds(unsigned count) const noexcept {
     if (position_ < bufferStart_) return false;
     const std::int64_t offset = position_ - bufferStart_;
     return offset <= bufferLength_ && count <= bufferLength_ - offset;
   }
-  int ReadUnbuffered(void* destination, unsigned count) noexcept;
-  int ReadDirect(void* destination, unsigned count) noexcept;
-  std::int64_t SeekElsewhere(std::int64_t offset, int origin) noexcept;
+  [[nodiscard]] int ReadUnbuffered(void* destination, unsigned count) noexcept;
+  [[nodiscard]] int ReadDirect(void* destination, unsigned count) noexcept;
+  [[nodiscard]] std::int64_t SeekElsewhere(std::int64_t offset, int origin) noexcept;
 
   int handle_ = -1;
   std::int64_t position_ = 0;

@@ -51,20 +51,10 @@ int FinishItem(SFStream& stream, std::uint32_t size, const void* bytes, int kind
 }  // namespace
 
 std::uint8_t ValueTypeByte(int kind) noexcept {
-  switch (kind) {
-    case 1:
-      return 0x3F;
-    case 2:
-      return 0x4F;
-    case 3:
-      return 0x8F;
-    case 4:
-      return 0x9F;
-    case 5:
-      return 0xAF;
-    default:
-      return 0x2F;
+  if (kind < 0 || kind >= static_cast<int>(sizeof record_format::VALUE_TYPES)) {
+    return record_format::ValueType(record_format::ValueKind::INTEGER);
   }
+  return record_format::VALUE_TYPES[kind];
 }
 
 int EmitFileName(SFStream& stream, const char* name) noexcept {
@@ -72,22 +62,22 @@ int EmitFileName(SFStream& stream, const char* name) noexcept {
 }
 
 int EmitName(SFStream& stream, const char* name, int level) noexcept {
-  const auto type = static_cast<std::uint8_t>(RECORD_NAME | (level & 0x0F));
+  const std::uint8_t type = record_format::WithLevel(record_format::NAME, level);
   return EmitText(stream, type, name);
 }
 
 int EmitOffset(SFStream& stream, std::uint32_t offset) noexcept {
-  return EmitNumberRecord(stream, RECORD_OFFSET, offset);
+  return EmitNumberRecord(stream, record_format::OFFSET, offset);
 }
 
 int EmitOffset64(SFStream& stream, std::uint64_t offset) noexcept {
   std::uint8_t bytes[8];
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(offset >> (8 * i));
-  return EmitRecord(stream, RECORD_OFFSET64, 8, bytes) > 0 ? 10 : -1;
+  return EmitRecord(stream, record_format::OFFSET64, 8, bytes) > 0 ? 10 : -1;
 }
 
 int EmitSize(SFStream& stream, std::uint32_t size) noexcept {
-  return EmitNumberRecord(stream, RECORD_SIZE, size);
+  return EmitNumberRecord(stream, record_format::SIZE, size);
 }
 
 int EmitValue(SFStream& stream, std::uint32_t length, const void* bytes, int kind) noexcept {
@@ -97,15 +87,15 @@ int EmitValue(SFStream& stream, std::uint32_t length, const void* bytes, int kin
 }
 
 int EmitDescription(SFStream& stream, const char* text) noexcept {
-  return EmitText(stream, RECORD_DESCRIPTION, text);
+  return EmitText(stream, record_format::DESCRIPTION, text);
 }
 
 int EmitDetail(SFStream& stream, const char* text) noexcept {
-  return EmitText(stream, RECORD_DETAIL, text);
+  return EmitText(stream, record_format::DETAIL, text);
 }
 
 int EmitLevelMark(SFStream& stream, int level) noexcept {
-  const auto type = static_cast<std::uint8_t>(RECORD_LEVEL_MARK | (level & 0x0F));
+  const std::uint8_t type = record_format::WithLevel(record_format::LEVEL_MARK, level);
   return stream.Write16(TagWord(type, 0)) == 2 ? 2 : -1;
 }
 

@@ -63,7 +63,7 @@ class PooledList {
 
   Node* Head() const noexcept { return head_; }
   Node* Tail() const noexcept { return tail_; }
-  int Count() const noexcept { return count_; }
+  [[nodiscard]] int Count() const noexcept { return count_; }
 
  private:
   // Declared in this order so that destruction frees the free nodes' blocks first, then the

@@ -2,10 +2,6 @@
 
 #include <bit>
 
-#include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
-#include "stream/item_records.h"
-
 namespace zda {
 namespace {
 
@@ -50,8 +46,8 @@ constexpr ByteOrderReaders BIG_ENDIAN_READERS = {ReadU16BE, ReadU24BE, ReadU32BE
 
 ByteOrderReaders byteOrderReaders = LITTLE_ENDIAN_READERS;
 
-void SetByteOrder(bool bigEndian) noexcept {
-  byteOrderReaders = bigEndian ? BIG_ENDIAN_READERS : LITTLE_ENDIAN_READERS;
+void SetByteOrder(ByteOrder order) noexcept {
+  byteOrderReaders = order == ByteOrder::BIG ? BIG_ENDIAN_READERS : LITTLE_ENDIAN_READERS;
 }
 
 int ReadBytes(InputFile& file, int count, void* destination) noexcept {
@@ -114,20 +110,6 @@ int ReadF64BE(InputFile& file, double* destination) noexcept {
   const int result = ReadBigEndian(file, &bits);
   if (result == 8) *destination = std::bit_cast<double>(bits);
   return result;
-}
-
-std::int64_t AnalyzerContext::SkipRegion(InputFile& file, const char* name,
-                                         std::uint32_t count) noexcept {
-  if (count == 0) return 0;
-  const auto offset = static_cast<std::uint32_t>(file.Tell());
-  if (EmitItem(*stream, name, LEVEL_FIELD, offset, count, nullptr, VALUE_KIND_INTEGER) <= 0) {
-    return 0;
-  }
-  if (file.Seek(count, platform::SEEK_FROM_CURRENT) < 0) {
-    SetPluginError(PLUGIN_ERR_FILE_READ);
-    return -1;
-  }
-  return count;
 }
 
 }  // namespace zda

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 
 namespace zda {
 namespace {
@@ -127,7 +127,7 @@ int SFStream::Read(int count, void* destination) noexcept {
   return count;
 }
 
-int SFStream::SetDirection(int direction) noexcept {
+int SFStream::SetDirection(StreamDirection direction) noexcept {
   SetStreamError(SF_OK);
   direction_ = direction;
   if (direction == SF_DIR_READ) {

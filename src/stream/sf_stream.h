@@ -2,6 +2,10 @@
 // appended in the write direction and copied out front to back in the read direction. Storage
 // is a chain of 2000-byte chunks that never move once allocated, so growth never copies.
 // Every failure is recorded with SetStreamError under the stream's message table.
+//
+// Success convention of the family: Write, Write16, Write32 and Read return the byte count they
+// were asked for on success and -1 on failure (Read fewer when the data ends first);
+// SetDirection returns 1 on success and 0 on failure.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +14,9 @@
 
 namespace zda {
 
-inline constexpr int SF_DIR_READ = 0;
-inline constexpr int SF_DIR_WRITE = 1;
+enum class StreamDirection { READ = 0, WRITE = 1 };
+inline constexpr StreamDirection SF_DIR_READ = StreamDirection::READ;
+inline constexpr StreamDirection SF_DIR_WRITE = StreamDirection::WRITE;
 inline constexpr std::uint32_t SF_CHUNK_SIZE = 2000;
 
 // Stream codes, as the stream's message table numbers them.
@@ -34,22 +39,22 @@ class SFStream {
   SFStream& operator=(const SFStream&) = delete;
 
   // count on success; count itself when it is 0 or negative (nothing written); -1 on failure.
-  int Write(int count, const void* bytes) noexcept;
+  [[nodiscard]] int Write(int count, const void* bytes) noexcept;
   // Append the low 2 or all 4 bytes of value, least significant first; 2 or 4, or -1.
-  int Write16(std::uint32_t value) noexcept;
-  int Write32(std::uint32_t value) noexcept;
+  [[nodiscard]] int Write16(std::uint32_t value) noexcept;
+  [[nodiscard]] int Write32(std::uint32_t value) noexcept;
   // The bytes copied (fewer than count when the data ends first); count itself when it is 0 or
   // negative; -1 on failure.
-  int Read(int count, void* destination) noexcept;
+  [[nodiscard]] int Read(int count, void* destination) noexcept;
   // 1 on success, 0 on failure; records code 0 first in every case.
-  int SetDirection(int direction) noexcept;
-  std::uint32_t GetSize() const noexcept { return size_; }
+  [[nodiscard]] int SetDirection(StreamDirection direction) noexcept;
+  [[nodiscard]] std::uint32_t GetSize() const noexcept { return size_; }
 
   // For tests: the number of chunks linked now.
-  int ChunkCount() const noexcept { return chunks_.Count(); }
+  [[nodiscard]] int ChunkCount() const noexcept { return chunks_.Count(); }
 
  private:
-  bool AddChunk() noexcept;
+  [[nodiscard]] bool AddChunk() noexcept;
 
   ChunkList chunks_;
   ChunkList::Node* readNode_ = nullptr;
@@ -57,7 +62,7 @@ class SFStream {
   std::uint32_t chunkPosition_ = 0;
   std::uint32_t size_ = 0;
   std::uint32_t readPosition_ = 0;
-  int direction_ = SF_DIR_WRITE;
+  StreamDirection direction_ = StreamDirection::WRITE;
 };
 
 }  // namespace zda

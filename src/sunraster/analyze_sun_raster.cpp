@@ -2,13 +2,22 @@
 #include <cstdint>
 
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"
 #include "sunraster/sun_raster_layout.h"
 
 namespace zda {
 namespace {
+
+// The report summary describes a Sun raster with TGA image type codes; a one-bit image without
+// a colour map has codes of its own, which the report does not name.
+constexpr std::int32_t SUMMARY_PALETTED = 1;
+constexpr std::int32_t SUMMARY_TRUE_COLOR = 2;
+constexpr std::int32_t SUMMARY_GRAYSCALE = 3;
+constexpr std::int32_t SUMMARY_MONOCHROME = 20;
+constexpr std::int32_t SUMMARY_RLE_FLAG = 8;          // 1 -> 9, 2 -> 10, 3 -> 11, 20 -> 28
+constexpr std::int32_t SUMMARY_MAX_MAPPED_DEPTH = 8;  // deeper pixels are true colour
 
 template <std::size_t N>
 const char* LookUpText(const SunRasterCodeText (&table)[N], std::uint32_t code) noexcept {
@@ -130,9 +139,9 @@ void FillSunRasterSummary(ReportSummary* summary, const SunRasterHeader& header)
 }  // namespace
 
 int AnalyzerContext::AnalyzeSunRaster(InputFile& file, std::uint32_t analysedFileSize,
-                                      int bigEndian) noexcept {
+                                      ByteOrder order) noexcept {
   // Stays in force after the analysis; the next analysis starts with little-endian again.
-  SetByteOrder(bigEndian != 0);
+  SetByteOrder(order);
   if (analysedFileSize < SUN_RASTER_HEADER_SIZE) {
     SetPluginError(PLUGIN_ERR_FORMAT);
     return 0;

@@ -8,6 +8,10 @@
 namespace zda {
 
 inline constexpr std::uint32_t SUN_RASTER_HEADER_SIZE = 32;
+
+// The magic number 0x59A66A95 as stored big-endian and little-endian.
+inline constexpr std::uint8_t SUN_RASTER_MAGIC_BE[4] = {0x59, 0xA6, 0x6A, 0x95};
+inline constexpr std::uint8_t SUN_RASTER_MAGIC_LE[4] = {0x95, 0x6A, 0xA6, 0x59};
 inline constexpr std::uint32_t SUN_RASTER_WORD_SIZE = 4;
 
 // The header words in file order, each as decoded from the file's byte order.
@@ -80,14 +84,5 @@ inline constexpr const char COLOR_MAP_PLANE_NAMES[3][12] = {"Color Map R", "Colo
 inline constexpr const char COLOR_MAP_NAME[] = "Color Map";
 inline constexpr const char IMAGE_DATA_NAME[] = "Image Data";
 inline constexpr const char UNKNOWN_DATA_NAME[] = "Unkown Data";
-
-// The report summary describes a Sun raster with TGA image type codes; a one-bit image without
-// a colour map has codes of its own, which the report does not name.
-inline constexpr std::int32_t SUMMARY_PALETTED = 1;
-inline constexpr std::int32_t SUMMARY_TRUE_COLOR = 2;
-inline constexpr std::int32_t SUMMARY_GRAYSCALE = 3;
-inline constexpr std::int32_t SUMMARY_MONOCHROME = 20;
-inline constexpr std::int32_t SUMMARY_RLE_FLAG = 8;          // 1 -> 9, 2 -> 10, 3 -> 11, 20 -> 28
-inline constexpr std::int32_t SUMMARY_MAX_MAPPED_DEPTH = 8;  // deeper pixels are true colour
 
 }  // namespace zda

@@ -1,5 +1,5 @@
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "tga/tga_layout.h"
 
@@ -31,8 +31,9 @@ void SummarizeTga(ReportSummary& summary, const TgaHeader& header) noexcept {
 // to. Items are written as the file is read; the first failing step ends the analysis.
 int AnalyzerContext::AnalyzeTga(InputFile& file, int level, std::uint32_t remaining) noexcept {
   TgaHeader header{};
+  // The steps that measure a part answer -1 on failure, the others 0; the records answer > 0.
   if (ReadTgaHeader(&file, level, &remaining, &header) < 0) return 0;
-  if (EmitLevelMark(*stream, level) <= 0) return 0;
+  if (EmitLevelMark(*stream, level) < 0) return 0;
   if (ReadImageId(&file, &remaining, &header, PLUGIN_ERR_TGA_HEADER) < 0) return 0;
   if (SkipColorMap(&file, &remaining, &header) < 0) return 0;
   if (MeasureImageData(&file, &remaining, &header) < 0) return 0;

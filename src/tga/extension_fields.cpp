@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"
 #include "tga/tga_layout.h"
@@ -9,16 +9,6 @@
 
 namespace zda {
 namespace {
-
-// Reads count 16-bit numbers in file order into numbers.
-bool ReadWords(InputFile& file, std::uint16_t* numbers, int count, int shortReadCode) noexcept {
-  for (int i = 0; i < count; ++i) {
-    if (!FieldArrived(byteOrderReaders.ReadU16(file, &numbers[i]), 2, shortReadCode)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The name, offset and size records of an item whose value is written later as a text.
 bool EmitTextItemHead(SFStream& stream, const InputFile& file, const char* name,
@@ -57,7 +47,7 @@ int AnalyzerContext::EmitDateTimeStamp(InputFile& file, const char* name,
                                        int shortReadCode) noexcept {
   if (!EmitTextItemHead(*stream, file, name, TGA_DATE_TIME_STAMP_SIZE)) return 0;
   std::uint16_t stamp[6] = {};
-  if (!ReadWords(file, stamp, 6, shortReadCode)) return 0;
+  if (!FieldCursor(*stream, file, shortReadCode).Numbers(stamp, 6)) return 0;
   const auto [month, day, year, hour, minute, second] = stamp;
   char text[64];
   const int length = std::snprintf(text, sizeof text, tga_texts::DATE_TIME_FORMAT, year, month, day,
@@ -69,7 +59,7 @@ int AnalyzerContext::EmitDateTimeStamp(InputFile& file, const char* name,
 int AnalyzerContext::EmitJobTime(InputFile& file, const char* name, int shortReadCode) noexcept {
   if (!EmitTextItemHead(*stream, file, name, TGA_JOB_TIME_SIZE)) return 0;
   std::uint16_t time[3] = {};
-  if (!ReadWords(file, time, 3, shortReadCode)) return 0;
+  if (!FieldCursor(*stream, file, shortReadCode).Numbers(time, 3)) return 0;
   char text[32];
   const int length =
       std::snprintf(text, sizeof text, tga_texts::JOB_TIME_FORMAT, time[0], time[1], time[2]);

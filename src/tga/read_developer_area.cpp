@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "stream/pooled_list.h"
 #include "tga/tga_layout.h"
@@ -10,21 +10,15 @@
 namespace zda {
 namespace {
 
+// The deepest base level the step accepts: the directory writes its entries one level below its
+// base, and no group may reach LEVEL_FIELD.
+constexpr int TGA_MAX_DEVELOPER_LEVEL = 12;
+
 using DeveloperEntryList = PooledList<TgaDeveloperEntry>;
 
 // No part of the developer area may pass the extension area, or the footer when there is none.
 std::int64_t DeveloperAreaLimit(const TgaFooterInfo& info) noexcept {
   return info.extensionAreaOffset != 0 ? info.extensionAreaOffset : info.footerOffset;
-}
-
-bool ReadDirectoryWord(SFStream& stream, InputFile& file, const char* name,
-                       std::uint16_t* value) noexcept {
-  return ReadWordItem(stream, file, name, EmitItem16, PLUGIN_ERR_DEVELOPER_AREA, value);
-}
-
-bool ReadDirectoryLong(SFStream& stream, InputFile& file, const char* name,
-                       std::uint32_t* value) noexcept {
-  return ReadLongItem(stream, file, name, EmitItem32, PLUGIN_ERR_DEVELOPER_AREA, value);
 }
 
 // One 10-byte entry: its group item, its three fields, and the entry kept for the field list.
@@ -43,9 +37,10 @@ bool ReadDirectoryEntry(SFStream& stream, InputFile& file, int level, int index,
   }
   std::uint16_t tag = 0;
   TgaDeveloperEntry entry{};
-  if (!ReadDirectoryWord(stream, file, tga_names::TAG_VALUE, &tag) ||
-      !ReadDirectoryLong(stream, file, tga_names::BYTE_OFFSET, &entry.fieldOffset) ||
-      !ReadDirectoryLong(stream, file, tga_names::FIELD_SIZE, &entry.fieldSize)) {
+  FieldCursor field(stream, file, PLUGIN_ERR_DEVELOPER_AREA);
+  if (!field.Word(tga_names::TAG_VALUE, VALUE_KIND_INTEGER, &tag) ||
+      !field.Long(tga_names::BYTE_OFFSET, &entry.fieldOffset) ||
+      !field.Long(tga_names::FIELD_SIZE, &entry.fieldSize)) {
     return false;
   }
   entry.tag = tag;
@@ -107,7 +102,8 @@ int AnalyzerContext::ReadDeveloperArea(InputFile* file, int level,
   SFStream& out = *stream;
   if (EmitName(out, tga_names::DEVELOPER_FIELDS, level) <= 0) return 0;
   std::uint16_t tagCount = 0;
-  if (!ReadDirectoryWord(out, in, tga_names::NUMBER_OF_TAGS, &tagCount)) return 0;
+  FieldCursor field(out, in, PLUGIN_ERR_DEVELOPER_AREA);
+  if (!field.Word(tga_names::NUMBER_OF_TAGS, VALUE_KIND_INTEGER, &tagCount)) return 0;
   DeveloperEntryList entries;  // released on every way out
   for (int index = 0; index < tagCount; ++index) {
     if (!ReadDirectoryEntry(out, in, level, index, limit, entries)) return 0;

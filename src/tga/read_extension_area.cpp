@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"
 #include "tga/tga_layout.h"
@@ -10,22 +10,11 @@
 namespace zda {
 namespace {
 
+// The deepest base level the step accepts: the extension area writes only at its base level, and no
+// group may reach LEVEL_FIELD.
+constexpr int TGA_MAX_EXTENSION_LEVEL = 13;
+
 constexpr int SHORT_READ = PLUGIN_ERR_EXTENSION_AREA;
-
-bool ReadAreaByte(SFStream& stream, InputFile& file, const char* name,
-                  std::uint8_t* value) noexcept {
-  return ReadByteItem(stream, file, name, EmitItem8, SHORT_READ, value);
-}
-
-bool ReadAreaWord(SFStream& stream, InputFile& file, const char* name,
-                  std::uint16_t* value) noexcept {
-  return ReadWordItem(stream, file, name, EmitItem16, SHORT_READ, value);
-}
-
-bool ReadAreaLong(SFStream& stream, InputFile& file, const char* name,
-                  std::uint32_t* value) noexcept {
-  return ReadLongItem(stream, file, name, EmitItem32, SHORT_READ, value);
-}
 
 // The version number times 100 and its letter, shown as a text such as 0x019a,0x62(4.10b); the
 // item is written record by record because its value is the text, not the 3 bytes.
@@ -130,30 +119,31 @@ int AnalyzerContext::ReadExtensionArea(InputFile* file, int level, TgaFooterInfo
   if (!SeekAbsolute(in, area)) return 0;
 
   SFStream& out = *stream;
+  FieldCursor field(out, in, SHORT_READ);
+  constexpr int INTEGER = VALUE_KIND_INTEGER;
   namespace n = tga_names;
   std::uint16_t word = 0;
   std::uint8_t byte = 0;
+  // Every link of the chain is a bool: the Emit* helpers answer 1 or 0, compared once here.
   const bool read =
       EmitName(out, n::EXTENSION_AREA, level) > 0 &&
-      ReadAreaWord(out, in, n::EXTENSION_SIZE, &word) &&
-      EmitTextField(in, TGA_AUTHOR_NAME_SIZE, n::AUTHOR_NAME, SHORT_READ) != 0 &&
-      EmitTextField(in, TGA_AUTHOR_COMMENTS_SIZE, n::AUTHOR_COMMENTS, SHORT_READ) != 0 &&
-      EmitDateTimeStamp(in, n::DATE_TIME_STAMP, SHORT_READ) != 0 &&
-      EmitTextField(in, TGA_JOB_NAME_SIZE, n::JOB_NAME, SHORT_READ) != 0 &&
-      EmitJobTime(in, n::JOB_TIME, SHORT_READ) != 0 &&
-      EmitTextField(in, TGA_SOFTWARE_ID_SIZE, n::SOFTWARE_ID, SHORT_READ) != 0 &&
-      ReadSoftwareVersion(out, in) && ReadAreaByte(out, in, n::KEY_COLOR_A, &byte) &&
-      ReadAreaByte(out, in, n::KEY_COLOR_R, &byte) &&
-      ReadAreaByte(out, in, n::KEY_COLOR_G, &byte) &&
-      ReadAreaByte(out, in, n::KEY_COLOR_B, &byte) &&
-      ReadAreaWord(out, in, n::PIXEL_ASPECT_RATIO_X, &word) &&
-      ReadAreaWord(out, in, n::PIXEL_ASPECT_RATIO_Y, &word) &&
-      ReadAreaWord(out, in, n::GAMMA_VALUE_N, &word) &&
-      ReadAreaWord(out, in, n::GAMMA_VALUE_D, &word) &&
-      ReadAreaLong(out, in, n::COLOR_CORRECTION_OFFSET, &info->colorCorrectionOffset) &&
-      ReadAreaLong(out, in, n::POSTAGE_STAMP_OFFSET, &info->postageStampOffset) &&
-      ReadAreaLong(out, in, n::SCAN_LINE_OFFSET, &info->scanLineOffset) &&
-      ReadAreaByte(out, in, n::ATTRIBUTES_TYPE, &byte);
+      field.Word(n::EXTENSION_SIZE, INTEGER, &word) &&
+      EmitTextField(in, TGA_AUTHOR_NAME_SIZE, n::AUTHOR_NAME, SHORT_READ) == 1 &&
+      EmitTextField(in, TGA_AUTHOR_COMMENTS_SIZE, n::AUTHOR_COMMENTS, SHORT_READ) == 1 &&
+      EmitDateTimeStamp(in, n::DATE_TIME_STAMP, SHORT_READ) == 1 &&
+      EmitTextField(in, TGA_JOB_NAME_SIZE, n::JOB_NAME, SHORT_READ) == 1 &&
+      EmitJobTime(in, n::JOB_TIME, SHORT_READ) == 1 &&
+      EmitTextField(in, TGA_SOFTWARE_ID_SIZE, n::SOFTWARE_ID, SHORT_READ) == 1 &&
+      ReadSoftwareVersion(out, in) && field.Byte(n::KEY_COLOR_A, &byte) &&
+      field.Byte(n::KEY_COLOR_R, &byte) && field.Byte(n::KEY_COLOR_G, &byte) &&
+      field.Byte(n::KEY_COLOR_B, &byte) && field.Word(n::PIXEL_ASPECT_RATIO_X, INTEGER, &word) &&
+      field.Word(n::PIXEL_ASPECT_RATIO_Y, INTEGER, &word) &&
+      field.Word(n::GAMMA_VALUE_N, INTEGER, &word) &&
+      field.Word(n::GAMMA_VALUE_D, INTEGER, &word) &&
+      field.Long(n::COLOR_CORRECTION_OFFSET, &info->colorCorrectionOffset) &&
+      field.Long(n::POSTAGE_STAMP_OFFSET, &info->postageStampOffset) &&
+      field.Long(n::SCAN_LINE_OFFSET, &info->scanLineOffset) &&
+      field.Byte(n::ATTRIBUTES_TYPE, &byte);
   if (!read) return 0;
   return SkipExtensionTables(*this, in, *info) && SkipTrailingBytes(*this, in, *info) ? 1 : 0;
 }

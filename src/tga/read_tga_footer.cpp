@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"
 #include "tga/tga_layout.h"
@@ -9,6 +9,10 @@
 
 namespace zda {
 namespace {
+
+// The deepest base level the step accepts: the footer writes only at its base level, and no group
+// may reach LEVEL_FIELD.
+constexpr int TGA_MAX_FOOTER_LEVEL = 13;
 
 // The footer's items, from the values already read: the file is not read again.
 bool EmitFooterItems(SFStream& stream, int level, const TgaFooterInfo& info,

@@ -2,7 +2,7 @@
 #include <iterator>
 
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "tga/tga_layout.h"
 #include "tga/tga_step_io.h"
@@ -10,35 +10,15 @@
 namespace zda {
 namespace {
 
-// The offsets of the two groups inside the header: "Color Map Specification" (5 bytes from byte
-// 3) and "Image Specification" (10 bytes from byte 8).
-constexpr std::uint32_t COLOR_MAP_SPECIFICATION_SIZE = 5;
-constexpr std::uint32_t IMAGE_SPECIFICATION_SIZE = 10;
+// The deepest base level the step accepts: the header writes its groups one level below its base,
+// and no group may reach LEVEL_FIELD.
+constexpr int TGA_MAX_HEADER_LEVEL = 12;
 
 // Writes a group item at the current position; its fields follow it.
 bool EmitGroup(SFStream& stream, const InputFile& file, const char* name, int level,
                std::uint32_t size) noexcept {
   return EmitItem(stream, name, level, static_cast<std::uint32_t>(file.Tell()), size, nullptr,
                   VALUE_KIND_INTEGER) > 0;
-}
-
-bool ReadHeaderByte(SFStream& stream, InputFile& file, const char* name,
-                    std::uint8_t* value) noexcept {
-  return ReadByteItem(stream, file, name, EmitItem8, PLUGIN_ERR_TGA_HEADER, value);
-}
-
-bool ReadHeaderWord(SFStream& stream, InputFile& file, const char* name,
-                    std::uint16_t* value) noexcept {
-  return ReadWordItem(stream, file, name, EmitItem16K3, PLUGIN_ERR_TGA_HEADER, value);
-}
-
-// The signed fields: stored values of 32768 and more are negative.
-bool ReadHeaderSignedWord(SFStream& stream, InputFile& file, const char* name,
-                          std::int16_t* value) noexcept {
-  std::uint16_t stored = 0;
-  if (!ReadHeaderWord(stream, file, name, &stored)) return false;
-  *value = static_cast<std::int16_t>(stored);
-  return true;
 }
 
 bool DescribeColorMapType(SFStream& stream, std::uint8_t colorMapType) noexcept {
@@ -67,26 +47,27 @@ std::int64_t AnalyzerContext::ReadTgaHeader(InputFile* file, int level, std::uin
 
   SFStream& out = *stream;
   InputFile& in = *file;
+  FieldCursor field(out, in, PLUGIN_ERR_TGA_HEADER);
+  constexpr int WORD = VALUE_KIND_WORD;
   *header = TgaHeader{};
   namespace n = tga_names;
   const bool read =
       EmitGroup(out, in, n::FILE_HEADER, level, TGA_HEADER_SIZE) &&
-      ReadHeaderByte(out, in, n::ID_LENGTH, &header->idLength) &&
-      ReadHeaderByte(out, in, n::COLOR_MAP_TYPE, &header->colorMapType) &&
+      field.Byte(n::ID_LENGTH, &header->idLength) &&
+      field.Byte(n::COLOR_MAP_TYPE, &header->colorMapType) &&
       DescribeColorMapType(out, header->colorMapType) &&
-      ReadHeaderByte(out, in, n::IMAGE_TYPE, &header->imageType) &&
-      DescribeImageType(header->imageType) != 0 &&
-      EmitGroup(out, in, n::COLOR_MAP_SPECIFICATION, level + 1, COLOR_MAP_SPECIFICATION_SIZE) &&
-      ReadHeaderWord(out, in, n::FIRST_ENTRY_INDEX, &header->firstEntryIndex) &&
-      ReadHeaderSignedWord(out, in, n::COLOR_MAP_LENGTH, &header->colorMapLength) &&
-      ReadHeaderByte(out, in, n::COLOR_MAP_ENTRY_SIZE, &header->colorMapEntrySize) &&
-      EmitGroup(out, in, n::IMAGE_SPECIFICATION, level + 1, IMAGE_SPECIFICATION_SIZE) &&
-      ReadHeaderWord(out, in, n::X_ORIGIN, &header->xOrigin) &&
-      ReadHeaderWord(out, in, n::Y_ORIGIN, &header->yOrigin) &&
-      ReadHeaderSignedWord(out, in, n::IMAGE_WIDTH, &header->width) &&
-      ReadHeaderSignedWord(out, in, n::IMAGE_HEIGHT, &header->height) &&
-      ReadHeaderByte(out, in, n::PIXEL_DEPTH, &header->pixelDepth) &&
-      ReadHeaderByte(out, in, n::IMAGE_DESCRIPTOR, &header->imageDescriptor) &&
+      field.Byte(n::IMAGE_TYPE, &header->imageType) && DescribeImageType(header->imageType) != 0 &&
+      EmitGroup(out, in, n::COLOR_MAP_SPECIFICATION, level + 1, TGA_COLOR_MAP_SPECIFICATION_SIZE) &&
+      field.Word(n::FIRST_ENTRY_INDEX, WORD, &header->firstEntryIndex) &&
+      field.SignedWord(n::COLOR_MAP_LENGTH, WORD, &header->colorMapLength) &&
+      field.Byte(n::COLOR_MAP_ENTRY_SIZE, &header->colorMapEntrySize) &&
+      EmitGroup(out, in, n::IMAGE_SPECIFICATION, level + 1, TGA_IMAGE_SPECIFICATION_SIZE) &&
+      field.Word(n::X_ORIGIN, WORD, &header->xOrigin) &&
+      field.Word(n::Y_ORIGIN, WORD, &header->yOrigin) &&
+      field.SignedWord(n::IMAGE_WIDTH, WORD, &header->width) &&
+      field.SignedWord(n::IMAGE_HEIGHT, WORD, &header->height) &&
+      field.Byte(n::PIXEL_DEPTH, &header->pixelDepth) &&
+      field.Byte(n::IMAGE_DESCRIPTOR, &header->imageDescriptor) &&
       DescribeImageDescriptor(header->imageDescriptor) != 0;
   return read ? std::int64_t{TGA_HEADER_SIZE} : -1;
 }

@@ -1,5 +1,5 @@
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "tga/tga_layout.h"
 #include "tga/tga_step_io.h"
 

@@ -7,8 +7,12 @@
 
 namespace zda {
 
-// File header: 18 bytes at the start of the file, 16-bit fields little-endian.
+// File header: 18 bytes at the start of the file, 16-bit fields little-endian. Two groups inside
+// it: "Color Map Specification" (5 bytes from byte 3) and "Image Specification" (10 bytes from
+// byte 8).
 inline constexpr std::uint32_t TGA_HEADER_SIZE = 18;
+inline constexpr std::uint32_t TGA_COLOR_MAP_SPECIFICATION_SIZE = 5;
+inline constexpr std::uint32_t TGA_IMAGE_SPECIFICATION_SIZE = 10;
 
 // Footer: 26 bytes that end the file. The signature starts at byte 8; only its first 11 bytes
 // decide whether the file ends in a footer.
@@ -51,14 +55,6 @@ inline constexpr std::uint8_t TGA_PACKET_COUNT_MASK = 0x7F;
 // Pixel depth 15 stores each pixel in two whole bytes.
 inline constexpr std::uint8_t TGA_DEPTH_15 = 15;
 inline constexpr std::uint32_t TGA_DEPTH_15_BITS = 16;
-
-// The deepest base level each step accepts: the header and the developer directory write groups
-// one level below their base, the footer and the extension area only at it; no group may reach
-// LEVEL_FIELD.
-inline constexpr int TGA_MAX_HEADER_LEVEL = 12;
-inline constexpr int TGA_MAX_FOOTER_LEVEL = 13;
-inline constexpr int TGA_MAX_DEVELOPER_LEVEL = 12;
-inline constexpr int TGA_MAX_EXTENSION_LEVEL = 13;
 
 // The in-memory copy of the file header. Colour map length, width and height are signed: stored
 // values of 32768 and more count as negative wherever they are compared or multiplied.

@@ -1,6 +1,6 @@
 #include "tga/tga_step_io.h"
 
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"
 
@@ -29,22 +29,36 @@ std::uint32_t FieldOffset(const InputFile& file, int width) noexcept {
   return static_cast<std::uint32_t>(file.Tell() - width);
 }
 
-bool ReadByteItem(SFStream& stream, InputFile& file, const char* name, FieldItemWriter writer,
-                  int shortReadCode, std::uint8_t* value) noexcept {
-  if (!FieldArrived(ReadU8(file, value), 1, shortReadCode)) return false;
-  return writer(stream, name, LEVEL_FIELD, FieldOffset(file, 1), *value) > 0;
+bool FieldCursor::Byte(const char* name, std::uint8_t* value) noexcept {
+  if (!FieldArrived(ReadU8(file_, value), 1, shortReadCode_)) return false;
+  return EmitItem8(stream_, name, LEVEL_FIELD, FieldOffset(file_, 1), *value) > 0;
 }
 
-bool ReadWordItem(SFStream& stream, InputFile& file, const char* name, FieldItemWriter writer,
-                  int shortReadCode, std::uint16_t* value) noexcept {
-  if (!FieldArrived(byteOrderReaders.ReadU16(file, value), 2, shortReadCode)) return false;
-  return writer(stream, name, LEVEL_FIELD, FieldOffset(file, 2), *value) > 0;
+bool FieldCursor::Word(const char* name, int kind, std::uint16_t* value) noexcept {
+  if (!FieldArrived(byteOrderReaders.ReadU16(file_, value), 2, shortReadCode_)) return false;
+  const auto writer = kind == VALUE_KIND_WORD ? EmitItem16K3 : EmitItem16;
+  return writer(stream_, name, LEVEL_FIELD, FieldOffset(file_, 2), *value) > 0;
 }
 
-bool ReadLongItem(SFStream& stream, InputFile& file, const char* name, FieldItemWriter writer,
-                  int shortReadCode, std::uint32_t* value) noexcept {
-  if (!FieldArrived(byteOrderReaders.ReadU32(file, value), 4, shortReadCode)) return false;
-  return writer(stream, name, LEVEL_FIELD, FieldOffset(file, 4), *value) > 0;
+bool FieldCursor::SignedWord(const char* name, int kind, std::int16_t* value) noexcept {
+  std::uint16_t stored = 0;
+  if (!Word(name, kind, &stored)) return false;
+  *value = static_cast<std::int16_t>(stored);  // two's complement: 32768 and more are negative
+  return true;
+}
+
+bool FieldCursor::Long(const char* name, std::uint32_t* value) noexcept {
+  if (!FieldArrived(byteOrderReaders.ReadU32(file_, value), 4, shortReadCode_)) return false;
+  return EmitItem32(stream_, name, LEVEL_FIELD, FieldOffset(file_, 4), *value) > 0;
+}
+
+bool FieldCursor::Numbers(std::uint16_t* numbers, int count) noexcept {
+  for (int i = 0; i < count; ++i) {
+    if (!FieldArrived(byteOrderReaders.ReadU16(file_, &numbers[i]), 2, shortReadCode_)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace zda

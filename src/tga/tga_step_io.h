@@ -20,9 +20,6 @@ namespace zda {
 // Moves to offset from the start of the file; false with code 5 when the seek fails.
 [[nodiscard]] bool SeekAbsolute(InputFile& file, std::int64_t offset) noexcept;
 
-// EmitItem8, EmitItem16, EmitItem16K3, EmitItem32 or EmitItem32K3.
-using FieldItemWriter = int (*)(SFStream&, const char*, int, std::uint32_t, std::uint32_t) noexcept;
-
 // True when result (a reader's count) is the whole width; otherwise records code 3 for a read
 // error or shortReadCode for a short read and returns false.
 [[nodiscard]] bool FieldArrived(int result, int width, int shortReadCode) noexcept;
@@ -30,16 +27,30 @@ using FieldItemWriter = int (*)(SFStream&, const char*, int, std::uint32_t, std:
 // The position where a field of width bytes started, given that it has just been read.
 [[nodiscard]] std::uint32_t FieldOffset(const InputFile& file, int width) noexcept;
 
-// Read through ReadU8 or the ReadU16 / ReadU32 slots, then write the item at level 14 with
-// writer. False on failure (the reason recorded, by this call or by the stream).
-[[nodiscard]] bool ReadByteItem(SFStream& stream, InputFile& file, const char* name,
-                                FieldItemWriter writer, int shortReadCode,
-                                std::uint8_t* value) noexcept;
-[[nodiscard]] bool ReadWordItem(SFStream& stream, InputFile& file, const char* name,
-                                FieldItemWriter writer, int shortReadCode,
-                                std::uint16_t* value) noexcept;
-[[nodiscard]] bool ReadLongItem(SFStream& stream, InputFile& file, const char* name,
-                                FieldItemWriter writer, int shortReadCode,
-                                std::uint32_t* value) noexcept;
+// Reads the fixed-width fields of one step in file order and writes each as its item at level 14
+// as soon as it has arrived whole (multi-byte fields through the byteOrderReaders table). The
+// step's short-read code goes with the cursor. Every call answers true on success and false on
+// failure, the reason recorded by the cursor or by the stream.
+class FieldCursor {
+ public:
+  FieldCursor(SFStream& stream, InputFile& file, int shortReadCode) noexcept
+      : stream_(stream), file_(file), shortReadCode_(shortReadCode) {}
+
+  // Value kind 0.
+  [[nodiscard]] bool Byte(const char* name, std::uint8_t* value) noexcept;
+  // Value kind VALUE_KIND_INTEGER or VALUE_KIND_WORD.
+  [[nodiscard]] bool Word(const char* name, int kind, std::uint16_t* value) noexcept;
+  // A word whose stored values of 32768 and more are negative.
+  [[nodiscard]] bool SignedWord(const char* name, int kind, std::int16_t* value) noexcept;
+  // Value kind 0.
+  [[nodiscard]] bool Long(const char* name, std::uint32_t* value) noexcept;
+  // count 16-bit numbers in file order, without items: their item is a text made from them.
+  [[nodiscard]] bool Numbers(std::uint16_t* numbers, int count) noexcept;
+
+ private:
+  SFStream& stream_;
+  InputFile& file_;
+  int shortReadCode_;
+};
 
 }  // namespace zda

@@ -3,7 +3,8 @@
 if(TARGET zda_dump_lib)
   add_library(zda_core_memory STATIC ${ZDA_CORE_MEMORY_SOURCES})
   target_include_directories(zda_core_memory PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(zda_core_memory PUBLIC zda_warnings)
+  target_link_libraries(zda_core_memory PUBLIC zda_record_format zda_warnings
+    PRIVATE zda_plugin_warnings)
   target_compile_options(zda_core_memory PRIVATE -fno-exceptions -fno-rtti)
 
   add_executable(zda_memory_file_tests

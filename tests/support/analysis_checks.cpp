@@ -105,7 +105,7 @@ void CheckItems(const std::vector<Item>& items, std::uint64_t fileSize,
 void CheckFailureMessage(std::vector<std::string>& violations) {
   const std::uint32_t selected = CurrentLanguage();
   for (const std::uint32_t language : {LANGUAGE_JAPANESE, LANGUAGE_ENGLISH}) {
-    SelectLanguage(language);
+    (void)SelectLanguage(language);  // only the language chosen matters here
     char buffer[PROBED_BUFFER_SIZE];
     std::memset(buffer, UNWRITTEN, sizeof buffer);
     ZDA_GetLastErrMsg(buffer);
@@ -126,7 +126,7 @@ void CheckFailureMessage(std::vector<std::string>& violations) {
       violations.push_back("the " + label + " message \"" + text + "\" is no failure text");
     }
   }
-  SelectLanguage(selected);
+  (void)SelectLanguage(selected);  // only the language chosen matters here
 }
 
 // A report is made when the analyser left a valid summary, unless a fault prevented it.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "support/temp_files.h"
 
 namespace zda::test {

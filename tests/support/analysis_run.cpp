@@ -71,7 +71,7 @@ std::vector<std::string> ItemNames(const std::vector<Item>& items) {
 }
 
 StepHarness::StepHarness(const std::string& path) {
-  SetByteOrder(false);
+  SetByteOrder(ByteOrder::LITTLE);
   if (file_.Open(path.c_str())) {
     analyzerContext.fileSize = static_cast<std::uint32_t>(MeasureFileSize(file_));
   }
@@ -92,8 +92,9 @@ StepHarness::~StepHarness() {
 std::vector<Item> StepHarness::Items() {
   SFStream& stream = *analyzerContext.stream;
   Bytes bytes(stream.GetSize());
-  stream.SetDirection(SF_DIR_READ);
-  if (!bytes.empty()) stream.Read(static_cast<int>(bytes.size()), bytes.data());
+  (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
+  // A short copy shows as bytes that differ from the expected block.
+  if (!bytes.empty()) (void)stream.Read(static_cast<int>(bytes.size()), bytes.data());
   auto items = ParseItems(bytes);
   return items ? *items : std::vector<Item>{};
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/analyzer_context.h"
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 #include "support/records.h"
 #include "support/temp_files.h"
 

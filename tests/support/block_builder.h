@@ -1,9 +1,12 @@
-// Writes analysed-data blocks record by record, for tests of the host's decoder and views.
+// Writes analysed-data blocks record by record, for tests of the host's decoder and views. The
+// type bytes come from the shared record format; tests that must guard the values themselves
+// spell them as literals.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "format/record_format.h"
 #include "support/temp_files.h"
 
 namespace zda::test {
@@ -18,36 +21,44 @@ class BlockBuilder {
     return *this;
   }
   BlockBuilder& Name(const std::string& name, int level) {
-    return Record(static_cast<std::uint8_t>(0x50 | level), Text(name));
+    return Record(record_format::WithLevel(record_format::NAME, level), Text(name));
   }
   BlockBuilder& Offset(std::uint32_t offset) {
     Bytes payload;
     PutU32LE(payload, offset);
-    return Record(0x0F, payload);
+    return Record(record_format::OFFSET, payload);
   }
   BlockBuilder& Offset64(std::uint64_t offset) {
     Bytes payload;
     PutU32LE(payload, static_cast<std::uint32_t>(offset));
     PutU32LE(payload, static_cast<std::uint32_t>(offset >> 32));
-    return Record(0xBF, payload);
+    return Record(record_format::OFFSET64, payload);
   }
   BlockBuilder& Size(std::uint32_t size) {
     Bytes payload;
     PutU32LE(payload, size);
-    return Record(0x1F, payload);
+    return Record(record_format::SIZE, payload);
   }
   BlockBuilder& Value(std::uint8_t type, const Bytes& bytes) { return Record(type, bytes); }
-  BlockBuilder& Description(const std::string& text) { return Record(0x6F, Text(text)); }
-  BlockBuilder& Detail(const std::string& text) { return Record(0x7F, Text(text)); }
-  BlockBuilder& LevelMark(int level) { return Record(static_cast<std::uint8_t>(0xE0 | level), {}); }
+  BlockBuilder& Description(const std::string& text) {
+    return Record(record_format::DESCRIPTION, Text(text));
+  }
+  BlockBuilder& Detail(const std::string& text) {
+    return Record(record_format::DETAIL, Text(text));
+  }
+  BlockBuilder& LevelMark(int level) {
+    return Record(record_format::WithLevel(record_format::LEVEL_MARK, level), {});
+  }
   // An item without a value: name, offset, size.
   BlockBuilder& Item(const std::string& name, int level, std::uint32_t offset, std::uint32_t size) {
     return Name(name, level).Offset(offset).Size(size);
   }
-  // A field whose value is its own bytes; type 0x2F (kind 0) unless given.
-  BlockBuilder& Field(const std::string& name, std::uint32_t offset, const Bytes& value,
-                      std::uint8_t type = 0x2F) {
-    return Item(name, 14, offset, static_cast<std::uint32_t>(value.size())).Value(type, value);
+  // A field whose value is its own bytes; kind 0 unless given.
+  BlockBuilder& Field(
+      const std::string& name, std::uint32_t offset, const Bytes& value,
+      std::uint8_t type = record_format::ValueType(record_format::ValueKind::INTEGER)) {
+    return Item(name, record_format::LEVEL_FIELD, offset, static_cast<std::uint32_t>(value.size()))
+        .Value(type, value);
   }
 
   operator const Bytes&() const { return bytes_; }

@@ -1,5 +1,7 @@
 #include "support/records.h"
 
+#include "format/record_format.h"
+
 namespace zda::test {
 
 std::optional<std::vector<Record>> SplitRecords(const Bytes& block) {
@@ -26,23 +28,11 @@ std::uint64_t Number(const Bytes& bytes) {
   return value;
 }
 
+namespace format = zda::record_format;
+
 int KindOf(std::uint8_t type) {
-  switch (type) {
-    case 0x2F:
-      return 0;
-    case 0x3F:
-      return 1;
-    case 0x4F:
-      return 2;
-    case 0x8F:
-      return 3;
-    case 0x9F:
-      return 4;
-    case 0xAF:
-      return 5;
-    default:
-      return -1;
-  }
+  const auto kind = format::ValueKindOf(type);
+  return kind ? static_cast<int>(*kind) : -1;
 }
 
 }  // namespace
@@ -56,36 +46,35 @@ std::optional<std::vector<Item>> ParseItems(const Bytes& block) {
 std::optional<std::vector<Item>> GroupItems(const std::vector<Record>& records) {
   std::vector<Item> items;
   for (const Record& record : records) {
-    const int high = record.type >> 4;
-    if (high == 0x5) {
+    if (format::IsName(record.type)) {
       Item& item = items.emplace_back();
       item.name.assign(record.payload.begin(), record.payload.end());
-      item.level = record.type & 0x0F;
+      item.level = format::LevelOf(record.type);
       continue;
     }
-    if (high == 0xE) {
+    if (format::IsLevelMark(record.type)) {
       Item& mark = items.emplace_back();
       mark.levelMark = true;
-      mark.level = record.type & 0x0F;
+      mark.level = format::LevelOf(record.type);
       continue;
     }
     if (items.empty() || items.back().levelMark) return std::nullopt;
     Item& item = items.back();
-    const std::string text = high == 0x6 || high == 0x7
-                                 ? std::string(record.payload.begin(), record.payload.end())
-                                 : std::string();
+    const bool isText = record.type == format::DESCRIPTION || record.type == format::DETAIL;
+    const std::string text =
+        isText ? std::string(record.payload.begin(), record.payload.end()) : std::string();
     switch (record.type) {
-      case 0x0F:
-      case 0xBF:
+      case format::OFFSET:
+      case format::OFFSET64:
         item.offset = Number(record.payload);
         break;
-      case 0x1F:
+      case format::SIZE:
         item.size = static_cast<std::uint32_t>(Number(record.payload));
         break;
-      case 0x6F:
+      case format::DESCRIPTION:
         item.descriptions.push_back(text);
         break;
-      case 0x7F:
+      case format::DETAIL:
         item.details.push_back(text);
         break;
       default:

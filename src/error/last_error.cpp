@@ -1,4 +1,4 @@
-#include "plugin/last_error.h"
+#include "error/last_error.h"
 
 namespace zda {
 namespace {

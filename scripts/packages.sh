@@ -1,0 +1,21 @@
+# The Debian packages the project needs, sourced by scripts/run-main and scripts/run-tests.
+# base_packages: configuring and building the linux preset (plug-in, zda-dump, tests).
+# test_packages: everything the test command runs on top (Windows builds, wine, robustness,
+# the format check).
+base_packages=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev)
+test_packages=(
+  "${base_packages[@]}" python3 libbenchmark-dev
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  icoutils
+  wine64 xvfb xauth imagemagick locales fonts-ipafont-gothic
+  clang libclang-rt-14-dev llvm-14 valgrind clang-format
+)
+
+# Prints the packages of the list given as arguments that are not installed.
+missing_packages() {
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      echo "$package"
+  done
+}
