@@ -24,6 +24,7 @@ set(ZDA_CORE_SOURCES
   src/tga/read_image_id.cpp
   src/tga/read_tga_footer.cpp
   src/tga/read_tga_header.cpp
+  src/tga/rle_packet_walk.cpp
   src/tga/skip_color_map.cpp
   src/tga/tga_step_io.cpp
   src/sunraster/analyze_sun_raster.cpp
