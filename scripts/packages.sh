@@ -8,7 +8,7 @@ test_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   icoutils
   wine64 xvfb xauth imagemagick locales fonts-ipafont-gothic
-  clang libclang-rt-14-dev valgrind clang-format
+  clang libclang-rt-14-dev llvm-14 valgrind clang-format
   chromium chromium-driver python3-selenium
   lintian scdoc zip unzip dpkg-dev fakeroot file bash-completion zsh fish
 )
