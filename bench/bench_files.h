@@ -1,15 +1,32 @@
-// Files the benchmarks run on, built in memory with the test builders, so that the in-process
-// benchmarks and the whole-process ones (through make_bench_files) measure the same bytes.
+// The large TGA files the benchmarks run on, generated rather than stored: the worst case for the
+// run-length scan (every pixel its own packet), a photo-like run-length image, a sparse
+// uncompressed image whose data is a hole, and a developer directory of many entries. Shared by
+// the in-process benchmark and the generator behind bench/run.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "support/temp_files.h"
 
 namespace zda::bench {
 
-// A 2 x 1 grey image, a 16-byte developer field, a developer directory of entries that all point
-// at that field, and a footer. 65535 entries give a 655 KB file whose block holds nine megabytes.
-test::Bytes DeveloperDirectoryTga(std::uint32_t entries);
+// side x side 8-bit grey, each pixel a run packet of one: 2 bytes a pixel.
+zda::test::Bytes OnePixelRunsTga(std::uint16_t side);
+
+// A side x side 24-bit picture encoded as a TGA writer would, row by row: a sky of slow gradients
+// with long runs over a textured, noisy foreground of mostly raw packets with short runs between.
+zda::test::Bytes PhotoTga(std::uint16_t side);
+
+// side x side uncompressed 32-bit (4 bytes a pixel): the header, then pixel bytes.
+zda::test::Bytes UncompressedTga(std::uint16_t side);
+
+// A small image, a developer field, a directory of entries all pointing at it, and a footer.
+zda::test::Bytes DeveloperDirectoryTga(std::uint32_t entries);
+
+void WriteFile(const std::string& path, const zda::test::Bytes& bytes);
+
+// side x side uncompressed 32-bit: an 18-byte header, then a hole as long as the image data.
+void WriteSparseTga(const std::string& path, std::uint16_t side);
 
 }  // namespace zda::bench

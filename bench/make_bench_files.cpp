@@ -1,38 +1,53 @@
-// Writes the files of the whole-process benchmark into a directory, so that zda-dump and the
-// tools users run instead can be timed on them side by side.
+// Writes the files of bench/run into the directory given (made when missing); a file already
+// there is kept, so that a second run of the benchmark starts at once.
 // Usage: make_bench_files DIRECTORY
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 
 #include "bench_files.h"
 
 namespace {
 
-bool WriteFile(const std::filesystem::path& path, const zda::test::Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+struct BenchFile {
+  const char* name;
+  std::function<void(const std::string&)> write;
+};
+
+std::function<void(const std::string&)> Writing(std::function<zda::test::Bytes()> make) {
+  return [make](const std::string& path) { zda::bench::WriteFile(path, make()); };
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: make_bench_files DIRECTORY\n", stderr);
+    std::fprintf(stderr, "usage: make_bench_files DIRECTORY\n");
     return 2;
   }
-  const std::filesystem::path directory = argv[1];
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  const std::filesystem::path path = directory / "developer_65535.tga";
-  if (error || !WriteFile(path, zda::bench::DeveloperDirectoryTga(65535))) {
-    std::fprintf(stderr, "make_bench_files: cannot write %s\n", path.string().c_str());
-    return 1;
+  namespace fs = std::filesystem;
+  using namespace zda::bench;
+  const fs::path directory = argv[1];
+  fs::create_directories(directory);
+  const BenchFile files[] = {
+      {"rle_worst_8mib.tga", Writing([] { return OnePixelRunsTga(2048); })},
+      {"rle_worst_32mib.tga", Writing([] { return OnePixelRunsTga(4096); })},
+      {"rle_worst_128mib.tga", Writing([] { return OnePixelRunsTga(8192); })},
+      {"rle_photo.tga", Writing([] { return PhotoTga(4096); })},
+      {"raw_1mib.tga", Writing([] { return UncompressedTga(512); })},
+      {"raw_64mib.tga", Writing([] { return UncompressedTga(4096); })},
+      {"raw_1gib_sparse.tga", [](const std::string& path) { WriteSparseTga(path, 16384); }},
+      {"developer_65535.tga", Writing([] { return DeveloperDirectoryTga(65535); })},
+  };
+  for (const BenchFile& file : files) {
+    const fs::path path = directory / file.name;
+    if (fs::exists(path)) continue;
+    // Written under a temporary name first: an interrupted run leaves no half file behind.
+    const fs::path partial = directory / (std::string(file.name) + ".partial");
+    file.write(partial.string());
+    fs::rename(partial, path);
+    std::printf("wrote %s\n", path.string().c_str());
   }
-  std::printf("%s\n", path.string().c_str());
   return 0;
 }

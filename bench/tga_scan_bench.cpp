@@ -7,11 +7,9 @@
 // run_bench.sh can compare with a plain read of the same file), else to a temporary directory.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -21,13 +19,10 @@
 #include "platform/crt_file.h"
 #include "platform/platform.h"
 #include "support/temp_files.h"
-#include "support/tga_builder.h"
 
 namespace {
 
 using zda::test::Bytes;
-using zda::test::TgaBuilder;
-using zda::test::TgaHeaderFields;
 
 constexpr std::uint16_t WORST_CASE_SIDE = 4096;
 constexpr std::uint16_t PHOTO_SIDE = 3400;
@@ -44,9 +39,7 @@ class BenchFiles {
   std::string Path(const std::string& name) const { return (directory_ / name).string(); }
 
   static void Write(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    zda::bench::WriteFile(path, bytes);
   }
 
   // Every file once per process.
@@ -75,99 +68,22 @@ class BenchFiles {
     }
   }
 
-  // 4096 x 4096 8-bit grey, each pixel a run packet of one: 2 bytes a pixel, 32 MiB.
   std::string MakeOnePixelRuns() const {
-    TgaHeaderFields header = zda::test::RleTrueColorHeader(WORST_CASE_SIDE, WORST_CASE_SIDE, 8);
-    header.imageType = 11;
-    Bytes bytes;
-    zda::test::PutTgaHeader(bytes, header);
-    const std::size_t pixels = std::size_t{WORST_CASE_SIDE} * WORST_CASE_SIDE;
-    bytes.reserve(bytes.size() + 2 * pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-      bytes.push_back(0x80);
-      bytes.push_back(static_cast<std::uint8_t>(i * 31));
-    }
     const std::string path = Path("rle_one_pixel_runs.tga");
-    Write(path, bytes);
+    Write(path, zda::bench::OnePixelRunsTga(WORST_CASE_SIDE));
     return path;
   }
 
-  // A 24-bit picture encoded as a TGA writer would, row by row: a sky of slow gradients with
-  // long runs over a textured, noisy foreground that is almost all raw packets.
   std::string MakePhoto() const {
-    const int side = PHOTO_SIDE;
-    TgaHeaderFields header = zda::test::RleTrueColorHeader(PHOTO_SIDE, PHOTO_SIDE, 24);
-    Bytes bytes;
-    zda::test::PutTgaHeader(bytes, header);
-    std::uint32_t noise = 0x12345678;
-    const auto next = [&noise] {
-      noise ^= noise << 13;
-      noise ^= noise >> 17;
-      noise ^= noise << 5;
-      return noise;
-    };
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(side) * 3);
-    for (int y = 0; y < side; ++y) {
-      const bool sky = y < side / 4;
-      for (int x = 0; x < side; ++x) {
-        const double shade = std::sin(x * 0.01) * std::cos(y * 0.013);
-        int value[3] = {static_cast<int>(120 + 60 * shade), static_cast<int>(90 + y * 100 / side),
-                        static_cast<int>(200 - x * 80 / side)};
-        for (int& channel : value) {
-          if (sky) {
-            channel = channel / 16 * 16;  // banding: long equal stretches
-          } else {
-            channel += static_cast<int>(next() % 9) - 4;
-          }
-          channel = channel < 0 ? 0 : channel > 255 ? 255 : channel;
-        }
-        for (int c = 0; c < 3; ++c)
-          row[static_cast<std::size_t>(x) * 3 + c] = static_cast<std::uint8_t>(value[c]);
-      }
-      EncodeRow(bytes, row, 3);
-    }
     const std::string path = Path("rle_photo.tga");
-    Write(path, bytes);
+    Write(path, zda::bench::PhotoTga(PHOTO_SIDE));
     return path;
-  }
-
-  // Run packets for two or more equal pixels, raw packets otherwise, never across a row.
-  static void EncodeRow(Bytes& out, const std::vector<std::uint8_t>& row, std::size_t pixelBytes) {
-    const std::size_t width = row.size() / pixelBytes;
-    const auto same = [&](std::size_t a, std::size_t b) {
-      return std::equal(row.begin() + a * pixelBytes, row.begin() + (a + 1) * pixelBytes,
-                        row.begin() + b * pixelBytes);
-    };
-    std::size_t x = 0;
-    while (x < width) {
-      std::size_t run = 1;
-      while (x + run < width && run < 128 && same(x, x + run)) ++run;
-      if (run >= 2) {
-        zda::test::PutRunPacket(
-            out, static_cast<unsigned>(run),
-            Bytes(row.begin() + x * pixelBytes, row.begin() + (x + 1) * pixelBytes));
-        x += run;
-        continue;
-      }
-      std::size_t raw = 1;
-      while (x + raw < width && raw < 128 && !(x + raw + 1 < width && same(x + raw, x + raw + 1))) {
-        ++raw;
-      }
-      zda::test::PutRawPacket(
-          out, static_cast<unsigned>(raw),
-          Bytes(row.begin() + x * pixelBytes, row.begin() + (x + raw) * pixelBytes));
-      x += raw;
-    }
   }
 
   // 16384 x 16384 32-bit uncompressed: an 18-byte header, then a hole of 1 GiB.
   std::string MakeSparse() const {
-    const TgaHeaderFields header = zda::test::TrueColorHeader(SPARSE_SIDE, SPARSE_SIDE, 32);
     const std::string path = Path("sparse_1gib.tga");
-    Bytes bytes;
-    zda::test::PutTgaHeader(bytes, header);
-    Write(path, bytes);
-    std::filesystem::resize_file(path, bytes.size() + 1024 * MIB);
+    zda::bench::WriteSparseTga(path, SPARSE_SIDE);
     return path;
   }
 

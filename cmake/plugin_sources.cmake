@@ -24,6 +24,7 @@ set(ZDA_CORE_SOURCES
   src/tga/read_image_id.cpp
   src/tga/read_tga_footer.cpp
   src/tga/read_tga_header.cpp
+  src/tga/rle_packet_walk.cpp
   src/tga/skip_color_map.cpp
   src/tga/tga_step_io.cpp
   src/sunraster/analyze_sun_raster.cpp
@@ -44,6 +45,17 @@ else()
     src/platform/local_memory_posix.cpp)
 endif()
 list(TRANSFORM ZDA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+
+# The file calls over a file held in memory (crt_file_memory.cpp) replace the C runtime's in the
+# fuzz builds only, so that the analysis target touches no disk; ZDA_CORE_MEMORY_SOURCES is that
+# set, for the test that proves both give the same analyses.
+option(ZDA_MEMORY_FILES "Serve the analysed file from memory (fuzz builds)" OFF)
+set(ZDA_CORE_MEMORY_SOURCES ${ZDA_CORE_SOURCES})
+list(FILTER ZDA_CORE_MEMORY_SOURCES EXCLUDE REGEX "/crt_file_(posix|windows)\\.cpp$")
+list(APPEND ZDA_CORE_MEMORY_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/crt_file_memory.cpp)
+if(ZDA_MEMORY_FILES)
+  set(ZDA_CORE_SOURCES ${ZDA_CORE_MEMORY_SOURCES})
+endif()
 
 # Linked into the shared plug-in only: the export table and the resources on Windows; elsewhere
 # one anchor file, as add_library needs at least one source of its own.

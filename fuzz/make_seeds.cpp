@@ -1,14 +1,18 @@
 // Writes the seed corpora of the fuzz targets, made by the project's own builders, into the
 // folder given: analysis/ holds the sample files, probe/ memory-mode buffers made from them,
-// block_decoder/ the analysed-data blocks of their analyses. Seeds are made at build time and never
-// kept in the repository.
+// block_decoder/ the analysed-data blocks of their analyses, views/ those blocks behind the
+// views target's prefix (what the host knew: success, a report, the file's size). Seeds are made at
+// build time and never kept in the repository.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/analyzer_context.h"
+#include "platform/memory_files.h"
 #include "platform/platform.h"
 #include "support/sample_files.h"
 #include "support/temp_files.h"
@@ -40,17 +44,64 @@ Bytes ProbeBuffer(const zda::test::SampleFile& sample) {
   return buffer;
 }
 
-// The analysed-data block of a sample, or an empty one when the analysis fails.
-Bytes AnalysedBlock(const zda::test::TempDir& dir, const zda::test::SampleFile& sample) {
-  const std::string path = dir.Write(sample.name, sample.bytes);
+// The analysed-data block of a sample, or an empty one when the analysis fails. Fuzz builds read
+// files from memory, so the sample is served from there.
+Bytes AnalysedBlock(const zda::test::SampleFile& sample) {
+  const char* path = sample.name.c_str();
+  zda::platform::ServeFromMemory(path, sample.bytes.data(), sample.bytes.size());
   std::uint32_t size = 0;
   HLOCAL handle = nullptr;
-  if (zda::analyzerContext.AnalyzeFile(path.c_str(), &size, &handle, nullptr) == 0) return {};
+  const int analysed = zda::analyzerContext.AnalyzeFile(path, &size, &handle, nullptr);
+  zda::platform::StopServingFromMemory();
+  if (analysed == 0) return {};
   const auto* bytes = static_cast<const std::uint8_t*>(LocalLock(handle));
   Bytes block(bytes, bytes + size);
   LocalUnlock(handle);
   LocalFree(handle);
   return block;
+}
+
+// The views target's input: its flags (success, report, size known; the probe answer in the high
+// half), the file's size, then the block.
+Bytes ViewsInput(const zda::test::SampleFile& sample, const Bytes& block) {
+  const bool tga = sample.name.ends_with(".tga");
+  Bytes input = {static_cast<std::uint8_t>(0x07 | (tga ? 2 : 1) << 4)};
+  zda::test::PutU32LE(input, static_cast<std::uint32_t>(sample.bytes.size()));
+  input.insert(input.end(), block.begin(), block.end());
+  return input;
+}
+
+// One record of a block: its length and type bytes, then its payload.
+void PutRecord(Bytes& block, std::uint8_t type, const std::string& payload) {
+  block.push_back(static_cast<std::uint8_t>(payload.size()));
+  block.push_back(type);
+  zda::test::PutText(block, payload);
+}
+
+// Views inputs that no analysis of a sample gives: an empty block, a failure with its message,
+// and an item whose name and texts need escapes or hold broken UTF-8 and code page 932 leads,
+// with a value of every kind the sample blocks leave out.
+std::vector<std::pair<std::string, Bytes>> ViewsExtras() {
+  std::vector<std::pair<std::string, Bytes>> extras;
+  extras.push_back({"empty_block", {0x07, 0, 0, 0, 0}});
+  Bytes failed = {0x20, 0, 0, 0, 0};
+  zda::test::PutText(failed, "\x83\x74\x83\x40\x83\x43\x83\x8B");
+  extras.push_back({"failed", failed});
+  Bytes odd = {0x0F, 64, 0, 0, 0};
+  PutRecord(odd, 0x50, "fuzz.tga");
+  PutRecord(odd, 0x5E, "tab\t line\n\r quote\" back\\ \xE0\x80 \xED\xA0 \xF0\x80 \xF4\x90 \x81");
+  PutRecord(odd, 0x0F, std::string("\x08\0\0\0", 4));
+  PutRecord(odd, 0x1F, std::string("\x04\0\0\0", 4));
+  PutRecord(odd, 0x9F, std::string("\x01\x02\x03\x04", 4));
+  PutRecord(odd, 0x6F, "\x82\xA0\x1B[31m");
+  PutRecord(odd, 0x7F, std::string("nul\0after", 9));
+  PutRecord(odd, 0x5E, "wide");
+  PutRecord(odd, 0xBF, std::string("\x10\0\0\0\0\0\0\0", 8));
+  PutRecord(odd, 0x1F, std::string("\xFF\xFF\xFF\xFF", 4));
+  PutRecord(odd, 0x4F, "\x01\x02");
+  PutRecord(odd, 0xAF, "\xFF");
+  extras.push_back({"escapes_and_kinds", odd});
+  return extras;
 }
 
 }  // namespace
@@ -61,21 +112,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  for (const char* target : {"analysis", "probe", "block_decoder"}) {
+  for (const char* target : {"analysis", "probe", "block_decoder", "views"}) {
     std::filesystem::create_directories(root / target);
   }
-  const zda::test::TempDir dir;
   bool written = true;
   for (const zda::test::SampleFile& sample : zda::test::SampleFiles()) {
     written &= WriteSeed(root / "analysis" / sample.name, sample.bytes);
     written &= WriteSeed(root / "probe" / sample.name, ProbeBuffer(sample));
-    const Bytes block = AnalysedBlock(dir, sample);
+    const Bytes block = AnalysedBlock(sample);
     if (block.empty()) {
       std::fprintf(stderr, "make_seeds: the analysis of %s failed\n", sample.name.c_str());
       return 1;
     }
     written &= WriteSeed(root / "block_decoder" / sample.name, block);
+    written &= WriteSeed(root / "views" / sample.name, ViewsInput(sample, block));
   }
+  for (const auto& [name, input] : ViewsExtras())
+    written &= WriteSeed(root / "views" / name, input);
   // A buffer of the least size the probe reads, which ends before the size word.
   Bytes shortest = ProbeBuffer(zda::test::SampleFiles().front());
   shortest.resize(PROBE_MINIMUM_SIZE);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform.h"
 #include "text_encoding.h"
 
 namespace zda::dump {
@@ -67,9 +68,10 @@ void DecodeAnalysis(FileResult& result) {
 FileResult Examine(Plugin& plugin, const std::string& path) {
   FileResult result;
   result.path = path;
+  result.readFrom = path;
   result.probe = plugin.IsSupported(path);
   std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(path), error);
   if (!error) result.fileSize = size;
   result.analysis = plugin.Analyze(path, true);
   DecodeAnalysis(result);

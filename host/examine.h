@@ -27,7 +27,8 @@ struct ItemColumns {
 };
 
 struct FileResult {
-  std::string path;  // as given on the command line
+  std::string path;      // as given on the command line
+  std::string readFrom;  // the file the bytes are in: path, or the copy of standard input for "-"
   std::uint32_t probe = 0;
   Analysis analysis;
   std::optional<std::uint64_t> fileSize;   // when the file could be measured

@@ -14,6 +14,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The first key of every document; raised when a key changes meaning or goes, not when one is
+// added.
+constexpr std::uint64_t JSON_SCHEMA_VERSION = 1;
+
 // Two lower-case hexadecimal digits a byte, as printf's "%02x" writes them.
 std::string HexBytes(const std::string& bytes) {
   static constexpr char DIGITS[] = "0123456789abcdef";
@@ -224,8 +228,16 @@ void WriteFileJson(const FileResult& result, std::ostream& out) {
   JsonWriter json(out);
   const bool blockKept = result.analysis.success && result.analysis.blockProblem.empty();
   json.Raw("{");
-  json.Key("path", true);
-  json.String(PathToUtf8(result.path));
+  json.Key("schemaVersion", true);
+  json.Number(JSON_SCHEMA_VERSION);
+  json.Key("path");
+  const std::string path = ValidUtf8(result.path);
+  json.String(path);
+  // A name that is not UTF-8 loses bytes in "path"; its exact bytes follow in hexadecimal.
+  if (path != result.path) {
+    json.Key("pathBytes");
+    json.String(HexBytes(result.path));
+  }
   json.Key("probe");
   json.Number(result.probe);
   json.Key("success");
@@ -265,7 +277,7 @@ void WriteFileJson(const FileResult& result, std::ostream& out) {
   }
   json.Key("report");
   if (result.analysis.report) {
-    json.String(Cp932ToUtf8Lossy(*result.analysis.report));
+    json.String(ReportToUtf8(*result.analysis.report));
   } else {
     json.Null();
   }

@@ -1,16 +1,23 @@
 // zda-dump: shows the structure of TGA and Sun raster files as the ZDA_IMG.zda plug-in sees it,
 // loading the plug-in as any host does and calling it through its exports only.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "checked_output.h"
 #include "examine.h"
+#include "host/build_config.h"
+#include "html_page.h"
 #include "json_view.h"
 #include "platform.h"
 #include "plugin.h"
+#include "plugin_location.h"
+#include "stdin_file.h"
+#include "terminal_text.h"
 #include "text_encoding.h"
 #include "tree_view.h"
 
@@ -22,11 +29,12 @@ constexpr int EXIT_ALL_ANALYSED = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;  // also a plug-in that cannot be loaded
 
-constexpr const char* PLUGIN_FILE_NAME = "ZDA_IMG.zda";
-
 struct Options {
   std::vector<std::string> files;
   bool json = false;
+  bool html = false;
+  std::string htmlBytes = "auto";
+  std::string output;  // -o: instead of stdout
   bool raw = false;
   bool rawReport = false;
   bool probe = false;
@@ -34,15 +42,22 @@ struct Options {
   std::string color = "auto";
   std::string lang;
   std::string plugin;
+  std::string name;       // --name: what the plug-in sees for standard input
+  std::string stdinPath;  // where standard input was copied to, for "-"
 };
 
+// The path the plug-in is given for a FILE of the command line.
+const std::string& PathForPlugin(const Options& options, const std::string& file) {
+  return file == "-" ? options.stdinPath : file;
+}
+
 void Write(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  WriteOut(text);
 }
 
 void Complain(const std::string& text) {
   const std::string line = text + "\n";
-  std::fflush(stdout);  // keep the order of the two streams on a terminal
+  FlushOutput();  // keep the order of the two streams on a terminal
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -74,31 +89,96 @@ bool ChooseColour(const std::string& color) {
   return StdoutIsTerminal();
 }
 
-std::filesystem::path PluginPath(const Options& options, const char* argv0) {
-  if (!options.plugin.empty()) return std::filesystem::path(options.plugin);
-  return ProgramDirectory(argv0) / PLUGIN_FILE_NAME;
+// Opens the file of -o, when one is given.
+bool OpenOutput(const Options& options) {
+  if (options.output.empty() || OutputRedirected()) return true;
+  if (!RedirectOutput(ArgumentPath(options.output))) {
+    Complain("zda-dump: cannot write " + DisplayArgument(options.output));
+    return false;
+  }
+  return true;
+}
+
+PluginChoice FindPlugin(const Options& options, const char* argv0) {
+  const char* environment = std::getenv("ZDA_PLUGIN");
+  const PluginChoice choice = ChoosePlugin(
+      ProgramDirectory(argv0), ZDA_PLUGIN_INSTALLED_DIR,
+      options.plugin.empty() ? std::filesystem::path() : ArgumentPath(options.plugin),
+      environment != nullptr ? std::filesystem::path(environment) : std::filesystem::path());
+  if (choice.file.empty()) {
+    std::string places;
+    for (const std::filesystem::path& place : choice.looked) {
+      places += (places.empty() ? "" : ", ") + DisplayFilesystemPath(place);
+    }
+    Complain("zda-dump: no plug-in found (looked for " + places +
+             "); name one with --plugin or ZDA_PLUGIN");
+  }
+  return choice;
+}
+
+std::string PluginLookupHelp() {
+  std::string installed = ZDA_PLUGIN_INSTALLED_DIR;
+  if (!installed.empty()) installed = ", else in " + installed + "/ from there";
+  return std::string(
+             "The plug-in: the file --plugin names, else the file the environment "
+             "variable ZDA_PLUGIN names, else ") +
+         PLUGIN_FILE_NAME + " next to zda-dump" + installed + ".";
+}
+
+// "-" may stand for standard input once; --name only goes with it and must hold a file name.
+bool CheckStdinOptions(const Options& options) {
+  const auto dashes = std::count(options.files.begin(), options.files.end(), "-");
+  if (dashes > 1) {
+    Complain("zda-dump: - (standard input) can be given only once");
+    return false;
+  }
+  if (!options.name.empty() && dashes == 0) {
+    Complain("zda-dump: --name goes with - (standard input) among the files");
+    return false;
+  }
+  if (dashes == 1 &&
+      NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name).empty()) {
+    Complain("zda-dump: --name " + DisplayArgument(options.name) + " holds no usable file name");
+    return false;
+  }
+  return true;
+}
+
+// Copies standard input for "-", when it is among the files; false when it cannot be copied.
+bool SpoolStdin(Options& options, std::unique_ptr<StdinFile>* input) {
+  if (std::count(options.files.begin(), options.files.end(), "-") == 0) return true;
+  std::string reason;
+  *input = StdinFile::Spool(NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name),
+                            &reason);
+  if (!*input) {
+    Complain("zda-dump: -: " + reason);
+    return false;
+  }
+  options.stdinPath = (*input)->Path();
+  return true;
 }
 
 int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesystem::path& file) {
   const PluginInfo info = plugin->Info();
-  Write("plug-in " + PathToUtf8(file.string()) + "\n");
-  Write("  id      " + Cp932ToUtf8Lossy(info.id) + "\n");
+  Write("plug-in " + DisplayFilesystemPath(file) + "\n");
+  Write("  id      " + DisplayCp932(info.id) + "\n");
   // The version text holds a line feed before the maker's notice, which goes under the version.
-  const std::string version = Cp932ToUtf8Lossy(info.versionText);
+  const std::string version = TerminalSafe(Cp932ToUtf8Lossy(info.versionText), true);
   std::string indented;
   for (const char character : version) {
     indented += character;
     if (character == '\n') indented += "          ";
   }
   Write("  version " + indented + "\n");
-  Write("  filter  " + Cp932ToUtf8Lossy(info.filterDescription) + " " +
-        Cp932ToUtf8Lossy(info.filePatterns) + "\n");
+  Write("  filter  " + DisplayCp932(info.filterDescription) + " " +
+        DisplayCp932(info.filePatterns) + "\n");
   return EXIT_ALL_ANALYSED;
 }
 
 int RunProbe(Plugin& plugin, const Options& options) {
   for (const std::string& file : options.files) {
-    Write(std::to_string(plugin.IsSupported(file)) + " " + PathToUtf8(file) + "\n");
+    Write(std::to_string(plugin.IsSupported(PathForPlugin(options, file))) + " " +
+          DisplayArgument(file) + "\n");
   }
   return EXIT_ALL_ANALYSED;
 }
@@ -108,38 +188,68 @@ int RunRaw(Plugin& plugin, const Options& options) {
   const std::string& file = options.files.front();
   FileResult result;
   result.path = file;
-  result.analysis = plugin.Analyze(file, options.rawReport);
+  result.analysis = plugin.Analyze(PathForPlugin(options, file), options.rawReport);
   const Analysis& analysis = result.analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
-    Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
     return EXIT_SOME_FAILED;
   }
+  if (!OpenOutput(options)) return EXIT_USAGE;
   SetStdoutBinary();
   if (options.rawReport) {
     if (analysis.report) Write(*analysis.report);
   } else {
-    std::fwrite(analysis.block.data(), 1, analysis.block.size(), stdout);
+    WriteOut(std::string_view(reinterpret_cast<const char*>(analysis.block.data()),
+                              analysis.block.size()));
   }
-  return std::fflush(stdout) == 0 ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
+  return EXIT_ALL_ANALYSED;
+}
+
+PageBytes ChoosePageBytes(const std::string& htmlBytes) {
+  if (htmlBytes == "all") return PageBytes::ALL;
+  if (htmlBytes == "windows") return PageBytes::WINDOWS;
+  return PageBytes::AUTO;
+}
+
+// --html: the whole page is made before anything is written, so that a file that cannot be read
+// leaves nothing behind, as a failed analysis does.
+int RunHtml(Plugin& plugin, const Options& options) {
+  const std::string& file = options.files.front();
+  FileResult result = Examine(plugin, PathForPlugin(options, file));
+  result.path = file;
+  if (!result.Succeeded()) {
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+    return EXIT_SOME_FAILED;
+  }
+  std::ostringstream page;
+  std::string reason;
+  const std::string lang = ChooseLanguage(options.lang) == LANGUAGE_JAPANESE ? "ja" : "en";
+  if (!WriteHtmlPage(page, result, ChoosePageBytes(options.htmlBytes), lang, &reason)) {
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(reason));
+    return EXIT_SOME_FAILED;
+  }
+  if (!OpenOutput(options)) return EXIT_USAGE;
+  SetStdoutBinary();
+  Write(page.str());
+  return EXIT_ALL_ANALYSED;
 }
 
 int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
   int status = EXIT_ALL_ANALYSED;
   bool first = true;
   for (const std::string& file : options.files) {
-    const FileResult result = Examine(plugin, file);
-    // std::cout shares stdout's buffer (synchronised with stdio), so its text and Write's keep
-    // their order.
+    FileResult result = Examine(plugin, PathForPlugin(options, file));
+    result.path = file;
     if (options.json) {
-      WriteFileJson(result, std::cout);
-      std::cout << '\n';
+      WriteFileJson(result, CheckedOut());
+      CheckedOut() << '\n';
     } else if (result.analysis.success) {
-      if (!first) std::cout << '\n';
-      WriteTree(result, colour, std::cout);
+      if (!first) CheckedOut() << '\n';
+      WriteTree(result, colour, CheckedOut());
       first = false;
     }
     if (!result.Succeeded()) {
-      Complain(PathToUtf8(file) + ": " + result.FailureMessage());
+      Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
       status = EXIT_SOME_FAILED;
     }
   }
@@ -153,15 +263,25 @@ int Run(int argc, char** argv) {
       "plug-in.\nExit status: 0 every file analysed, 1 some file failed, 2 usage error or "
       "plug-in not loadable.",
       "zda-dump"};
-  app.add_option("FILE", options.files, "Files to analyse");
+  app.add_option("FILE", options.files, "Files to analyse; - reads one from standard input");
   auto* json = app.add_flag("--json", options.json, "One JSON document per file, one per line");
   auto* raw = app.add_flag("--raw", options.raw, "Write the analysed-data block of FILE as is");
   auto* rawReport = app.add_flag("--raw-report", options.rawReport,
                                  "Write the report of FILE as is (code page 932, no NUL)");
+  auto* html =
+      app.add_flag("--html", options.html,
+                   "Write one self-contained HTML page of FILE: the item tree beside a hex view");
+  app.add_option("--html-bytes", options.htmlBytes,
+                 "Bytes the page carries: auto (all up to 4 MiB, else windows), all, or windows "
+                 "around every item's start and end and every gap")
+      ->check(CLI::IsMember({"auto", "all", "windows"}));
+  app.add_option("-o,--output", options.output,
+                 "Write to this file instead of stdout (as is, without a shell re-encoding it)");
   auto* probe =
       app.add_flag("--probe", options.probe,
                    "Print the plug-in's support answer (0, 1 Sun raster, 2 TGA) per FILE");
-  json->excludes(raw, rawReport, probe);
+  json->excludes(raw, rawReport, probe, html);
+  html->excludes(raw, rawReport, probe);
   raw->excludes(rawReport, probe);
   rawReport->excludes(probe);
   app.add_option("--color", options.color, "Colours: auto (on a terminal), always or never")
@@ -171,10 +291,18 @@ int Run(int argc, char** argv) {
                  "starts with ja, else en)")
       ->check(CLI::IsMember({"en", "ja"}));
   app.add_option("--plugin", options.plugin,
-                 std::string("Plug-in file (default: ") + PLUGIN_FILE_NAME + " next to zda-dump)");
+                 "Plug-in file to load, before ZDA_PLUGIN and the places below");
+  app.add_option("--name", options.name,
+                 std::string("Name the plug-in sees for - (default: ") + STDIN_DEFAULT_NAME +
+                     "); its extension decides for TGA");
   app.add_flag("--version", options.version, "Show the versions of zda-dump and the plug-in");
+  app.footer(PluginLookupHelp());
+  // UTF-8 on Windows too, so that names outside the ANSI code page survive.
+  const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  std::vector<const char*> argumentPointers;
+  for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? EXIT_ALL_ANALYSED : EXIT_USAGE;
@@ -183,29 +311,45 @@ int Run(int argc, char** argv) {
     Complain("zda-dump: no FILE given (see zda-dump --help)");
     return EXIT_USAGE;
   }
-  if ((options.raw || options.rawReport) && options.files.size() != 1) {
-    Complain(std::string("zda-dump: ") + (options.raw ? "--raw" : "--raw-report") +
+  if (!CheckStdinOptions(options)) return EXIT_USAGE;
+  if ((options.raw || options.rawReport || options.html) && options.files.size() != 1) {
+    Complain(std::string("zda-dump: ") +
+             (options.raw         ? "--raw"
+              : options.rawReport ? "--raw-report"
+                                  : "--html") +
              " takes exactly one FILE");
     return EXIT_USAGE;
   }
 
   // The host's own version even when the plug-in turns out not to load.
-  if (options.version) Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
-  const std::filesystem::path pluginFile = PluginPath(options, argv[0]);
+  if (options.version) {
+    if (!OpenOutput(options)) return EXIT_USAGE;
+    Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
+  }
+  const PluginChoice choice = FindPlugin(options, argv[0]);
+  if (choice.file.empty()) return EXIT_USAGE;
+  const std::filesystem::path& pluginFile = choice.file;
   std::string reason;
   const std::unique_ptr<Plugin> plugin = Plugin::Load(pluginFile, &reason);
   if (!plugin) {
-    Complain("zda-dump: cannot load the plug-in " + PathToUtf8(pluginFile.string()) + ": " +
+    Complain("zda-dump: cannot load the plug-in " + DisplayFilesystemPath(pluginFile) + ": " +
              reason);
     return EXIT_USAGE;
   }
-  const bool colour = !options.json && ChooseColour(options.color);
+  // Colour only on a terminal: never into the file of -o unless asked for.
+  const bool colour = !options.json && (options.output.empty() || options.color == "always") &&
+                      ChooseColour(options.color);
   PrepareConsole(colour);
-  if (options.version) return ShowPluginVersion(plugin, pluginFile);
+  if (options.version) {
+    return ShowPluginVersion(plugin, pluginFile);
+  }
   plugin->SetLanguage(ChooseLanguage(options.lang));
-  if (options.probe) return RunProbe(*plugin, options);
+  std::unique_ptr<StdinFile> input;
+  if (!SpoolStdin(options, &input)) return EXIT_SOME_FAILED;
   if (options.raw || options.rawReport) return RunRaw(*plugin, options);
-  return RunAnalyses(*plugin, options, colour);
+  if (options.html) return RunHtml(*plugin, options);
+  if (!OpenOutput(options)) return EXIT_USAGE;
+  return options.probe ? RunProbe(*plugin, options) : RunAnalyses(*plugin, options, colour);
 }
 
 }  // namespace
@@ -213,5 +357,12 @@ int Run(int argc, char** argv) {
 }  // namespace zda::dump
 
 int main(int argc, char** argv) {
-  return zda::dump::Run(argc, argv);
+  int status = zda::dump::Run(argc, argv);
+  std::string reason;
+  if (!zda::dump::FinishOutput(&reason)) {
+    const std::string line = "zda-dump: cannot write the output: " + reason + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (status == 0) status = 1;
+  }
+  return status;
 }

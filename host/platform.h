@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plugin_api.h"
 
@@ -16,6 +17,16 @@ bool Cp932ToUtf8(std::string_view bytes, std::string* out);
 // A path as the program received it, as UTF-8 for display: the ANSI code page on Windows; on
 // Linux the bytes are kept, with anything that is not UTF-8 replaced.
 std::string PathToUtf8(std::string_view path);
+
+// The program's arguments, argv[0] included: on Windows taken from the wide command line and
+// given as UTF-8, so that no name is lost to the ANSI code page; elsewhere argv as it is.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// A file named on the command line, as the file system takes it.
+std::filesystem::path ArgumentPath(const std::string& argument);
+// A file named on the command line, as the plug-in takes it: a Windows name in the ANSI code
+// page, or its short (8.3) form where the name has characters outside that code page; the
+// argument itself elsewhere.
+std::string PluginFileName(const std::string& argument);
 
 // The folder of the running program, where the plug-in is looked for by default.
 std::filesystem::path ProgramDirectory(const char* argv0);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "library_check.h"
 #include "platform.h"
 #include "text_encoding.h"
 
@@ -50,6 +51,18 @@ std::string PathToUtf8(std::string_view path) {
   return ValidUtf8(path);
 }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::filesystem::path ArgumentPath(const std::string& argument) {
+  return std::filesystem::path(argument);
+}
+
+std::string PluginFileName(const std::string& argument) {
+  return argument;
+}
+
 std::filesystem::path ProgramDirectory(const char* argv0) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -70,6 +83,7 @@ bool SystemPrefersJapanese() {
 }
 
 void* OpenLibrary(const std::filesystem::path& file, std::string* reason) {
+  if (!CheckLibraryFile(file, reason)) return nullptr;
   // A name without a slash would send dlopen searching the library path instead of this file.
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file, error);

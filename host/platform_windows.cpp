@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "library_check.h"
 #include "platform.h"
 
 namespace zda::dump {
@@ -48,7 +52,83 @@ std::string SystemMessage(DWORD code) {
   return message;
 }
 
+std::wstring Utf8ToWide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int length = static_cast<int>(utf8.size());
+  const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  if (wideLength <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), wideLength);
+  return wide;
+}
+
+std::string WideToUtf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
+  const int utf8Length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (utf8Length <= 0) return {};
+  std::string utf8(static_cast<std::size_t>(utf8Length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), utf8Length, nullptr, nullptr);
+  return utf8;
+}
+
+// The name in the ANSI code page; false when a character has no place in it (a best-fit
+// look-alike would name another file).
+bool WideToAnsi(const std::wstring& wide, std::string* out) {
+  out->clear();
+  if (wide.empty()) return true;
+  const int length = static_cast<int>(wide.size());
+  const bool utf8CodePage = GetACP() == CP_UTF8;  // takes no default-character flag
+  BOOL lost = FALSE;
+  const DWORD flags = utf8CodePage ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL* lostFlag = utf8CodePage ? nullptr : &lost;
+  const int ansiLength =
+      WideCharToMultiByte(CP_ACP, flags, wide.data(), length, nullptr, 0, nullptr, lostFlag);
+  if (ansiLength <= 0 || lost) return false;
+  out->resize(static_cast<std::size_t>(ansiLength));
+  WideCharToMultiByte(CP_ACP, flags, wide.data(), length, out->data(), ansiLength, nullptr,
+                      lostFlag);
+  return !lost;
+}
+
 }  // namespace
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::filesystem::path ArgumentPath(const std::string& argument) {
+  return std::filesystem::path(Utf8ToWide(argument));
+}
+
+std::string PluginFileName(const std::string& argument) {
+  const std::wstring wide = Utf8ToWide(argument);
+  std::string ansi;
+  if (WideToAnsi(wide, &ansi)) return ansi;
+  const DWORD shortLength = GetShortPathNameW(wide.c_str(), nullptr, 0);
+  if (shortLength > 0) {
+    std::wstring shortName(shortLength, L'\0');
+    const DWORD written = GetShortPathNameW(wide.c_str(), shortName.data(), shortLength);
+    shortName.resize(written);
+    if (written > 0 && written < shortLength && WideToAnsi(shortName, &ansi)) return ansi;
+  }
+  // No form of the name fits: the plug-in gets the nearest, and fails to open it.
+  const int length = static_cast<int>(wide.size());
+  const int ansiLength =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  ansi.assign(static_cast<std::size_t>(ansiLength > 0 ? ansiLength : 0), '\0');
+  if (ansiLength > 0) {
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), length, ansi.data(), ansiLength, nullptr, nullptr);
+  }
+  return ansi;
+}
 
 bool Cp932ToUtf8(std::string_view bytes, std::string* out) {
   return ToUtf8(932, MB_ERR_INVALID_CHARS, bytes, out);
@@ -78,9 +158,14 @@ bool StdoutIsTerminal() {
 namespace {
 
 UINT savedOutputCodePage = 0;
+DWORD savedConsoleMode = 0;
 
 void RestoreOutputCodePage() {
   SetConsoleOutputCP(savedOutputCodePage);
+}
+
+void RestoreConsoleMode() {
+  SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), savedConsoleMode);
 }
 
 }  // namespace
@@ -88,8 +173,11 @@ void RestoreOutputCodePage() {
 void PrepareConsole(bool colour) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  if (GetConsoleMode(output, &mode) && colour) {
-    SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  // The console keeps its mode after the program ends, so the old one is put back.
+  if (GetConsoleMode(output, &mode) && colour &&
+      SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    savedConsoleMode = mode;
+    std::atexit(RestoreConsoleMode);
   }
   // The console keeps its code page after the program ends, so the old one is put back.
   const UINT current = GetConsoleOutputCP();
@@ -108,6 +196,7 @@ bool SystemPrefersJapanese() {
 }
 
 void* OpenLibrary(const std::filesystem::path& file, std::string* reason) {
+  if (!CheckLibraryFile(file, reason)) return nullptr;
   HMODULE library = LoadLibraryW(file.wstring().c_str());
   if (library == nullptr) *reason = SystemMessage(GetLastError());
   return reinterpret_cast<void*>(library);

@@ -54,15 +54,16 @@ void Plugin::SetLanguage(std::uint32_t language) {
 }
 
 std::uint32_t Plugin::IsSupported(const std::string& path) {
-  return isSupported_(path.c_str(), 1, 0);
+  return isSupported_(PluginFileName(path).c_str(), 1, 0);
 }
 
 Analysis Plugin::Analyze(const std::string& path, bool wantReport) {
   Analysis analysis;
   LocalHandle data = nullptr;
   LocalHandle report = nullptr;
+  const std::string name = PluginFileName(path);
   const std::uint32_t size =
-      getHeadAnalyzedData_(path.c_str(), &data, nullptr, 0, 0, wantReport ? &report : nullptr);
+      getHeadAnalyzedData_(name.c_str(), &data, nullptr, 0, 0, wantReport ? &report : nullptr);
   if (size == 0) {
     // A failed analysis hands over no block; free whatever a faulty plug-in left anyway.
     memory_.free(data);

@@ -40,6 +40,7 @@ class Plugin {
   Plugin& operator=(const Plugin&) = delete;
 
   void SetLanguage(std::uint32_t language);
+  // path as given on the command line (PluginFileName makes the plug-in's form of it).
   std::uint32_t IsSupported(const std::string& path);
   Analysis Analyze(const std::string& path, bool wantReport);
   PluginInfo Info();

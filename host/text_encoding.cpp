@@ -20,6 +20,10 @@ std::size_t CharacterLength(std::string_view bytes, std::size_t at) {
   return leadByte && bytes.size() - at >= 2 ? 2 : 1;
 }
 
+bool TrailByte(std::uint8_t byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
 // The UTF-8 sequence length that a lead byte announces, or 0 for a byte that cannot lead.
 std::size_t Utf8Length(std::uint8_t lead) {
   if (lead < 0x80) return 1;
@@ -68,7 +72,35 @@ std::string Escape(std::uint8_t byte) {
   return text;
 }
 
+Cp932ConverterFn cp932Converter = &Cp932ToUtf8;
+
+// The single-byte characters of code page 932, for a converter that lacks the code page: ASCII
+// as it is, and half-width katakana (0xA1 to 0xDF, U+FF61 to U+FF9F).
+bool SingleByteToUtf8(std::uint8_t byte, std::string* out) {
+  if (byte < 0x80) {
+    *out = std::string(1, static_cast<char>(byte));
+    return true;
+  }
+  if (byte < 0xA1 || byte > 0xDF) return false;
+  const unsigned codePoint = 0xFF61U + (byte - 0xA1U);
+  *out = {static_cast<char>(0xE0U | (codePoint >> 12)),
+          static_cast<char>(0x80U | ((codePoint >> 6) & 0x3FU)),
+          static_cast<char>(0x80U | (codePoint & 0x3FU))};
+  return true;
+}
+
+bool CharacterToUtf8(std::string_view character, std::string* out) {
+  if (cp932Converter(character, out)) return true;
+  return character.size() == 1 && SingleByteToUtf8(static_cast<std::uint8_t>(character[0]), out);
+}
+
 }  // namespace
+
+Cp932ConverterFn ReplaceCp932Converter(Cp932ConverterFn converter) {
+  const Cp932ConverterFn replaced = cp932Converter;
+  cp932Converter = converter;
+  return replaced;
+}
 
 std::string Cp932ToUtf8Lossy(std::string_view bytes) {
   // Code page 932 keeps the ASCII bytes as they are, and most texts of a block are ASCII: those
@@ -78,14 +110,16 @@ std::string Cp932ToUtf8Lossy(std::string_view bytes) {
     return std::string(bytes);
   }
   std::string out;
-  if (Cp932ToUtf8(bytes, &out)) return out;
+  if (cp932Converter(bytes, &out)) return out;
   out.clear();
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = CharacterLength(bytes, at);
+    std::size_t length = CharacterLength(bytes, at);
     std::string character;
-    if (Cp932ToUtf8(bytes.substr(at, length), &character)) {
+    if (CharacterToUtf8(bytes.substr(at, length), &character)) {
       out += character;
     } else {
+      // A lead byte before a byte that cannot trail: that byte starts the next character.
+      if (length == 2 && !TrailByte(static_cast<std::uint8_t>(bytes[at + 1]))) length = 1;
       out += REPLACEMENT;
     }
     at += length;
@@ -108,6 +142,23 @@ std::string ValidUtf8(std::string_view bytes) {
   return out;
 }
 
+ReportParts SplitReportFileName(std::string_view report) {
+  constexpr std::string_view NAME_LABEL = "File name       : ";
+  // The line after the name, so that a name holding a line end is still taken whole.
+  constexpr std::string_view NEXT_LINE = "\r\nFile size       : ";
+  const std::size_t label = report.find(NAME_LABEL);
+  if (label == std::string_view::npos) return {{}, {}, report};
+  const std::size_t start = label + NAME_LABEL.size();
+  const std::size_t end = report.find(NEXT_LINE, start);
+  if (end == std::string_view::npos) return {{}, {}, report};
+  return {report.substr(0, start), report.substr(start, end - start), report.substr(end)};
+}
+
+std::string ReportToUtf8(std::string_view report) {
+  const ReportParts parts = SplitReportFileName(report);
+  return Cp932ToUtf8Lossy(parts.before) + PathToUtf8(parts.name) + Cp932ToUtf8Lossy(parts.after);
+}
+
 QuotedText QuoteCp932(std::string_view bytes, std::size_t maxCharacters) {
   QuotedText quoted;
   std::size_t nuls = 0;
@@ -117,12 +168,9 @@ QuotedText QuoteCp932(std::string_view bytes, std::size_t maxCharacters) {
     bytes.remove_suffix(nuls);
   }
   quoted.text.push_back('"');
-  std::size_t characters = 0;
+  // Every character is counted, those past the limit too, so that a cut text can say how many
+  // characters it holds.
   for (std::size_t at = 0; at < bytes.size();) {
-    if (characters == maxCharacters) {
-      quoted.cut = true;
-      break;
-    }
     const auto byte = static_cast<std::uint8_t>(bytes[at]);
     std::string character;
     std::size_t length = 1;
@@ -130,15 +178,22 @@ QuotedText QuoteCp932(std::string_view bytes, std::size_t maxCharacters) {
       character = Escape(byte);
     } else {
       length = CharacterLength(bytes, at);
-      if (!Cp932ToUtf8(bytes.substr(at, length), &character)) {
-        length = 1;
+      if (!CharacterToUtf8(bytes.substr(at, length), &character)) {
+        // A pair that could be a character is escaped whole, so its second byte is not taken
+        // for a character of its own.
+        if (length == 2 && !TrailByte(static_cast<std::uint8_t>(bytes[at + 1]))) length = 1;
         character = Escape(byte);
+        if (length == 2) character += Escape(static_cast<std::uint8_t>(bytes[at + 1]));
       }
     }
-    quoted.text += character;
-    ++characters;
+    if (quoted.characters < maxCharacters) {
+      quoted.text += character;
+      ++quoted.shownCharacters;
+    }
+    ++quoted.characters;
     at += length;
   }
+  quoted.cut = quoted.shownCharacters < quoted.characters;
   quoted.text += '"';
   return quoted;
 }

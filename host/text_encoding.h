@@ -8,15 +8,37 @@
 
 namespace zda::dump {
 
-// Code page 932 to UTF-8; a byte or pair that is not a character becomes U+FFFD.
+// Code page 932 to UTF-8; a byte or pair that is not a character becomes U+FFFD. ASCII and
+// half-width katakana are converted here when the system's converter cannot convert them (an
+// iconv without code page 932).
 std::string Cp932ToUtf8Lossy(std::string_view bytes);
+
+// The converter behind the functions of this header: the platform's Cp932ToUtf8 unless a test
+// replaced it. Gives the one it replaces.
+using Cp932ConverterFn = bool (*)(std::string_view bytes, std::string* out);
+Cp932ConverterFn ReplaceCp932Converter(Cp932ConverterFn converter);
 
 // Text kept where it is UTF-8; every byte that is not becomes U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 
+// The plug-in's report around its file-name line: that name is the path's own bytes (the ANSI
+// code page on Windows), not code page 932 like the rest. name is empty and after is the whole
+// report when the line cannot be found.
+struct ReportParts {
+  std::string_view before;  // up to the name, its label included
+  std::string_view name;
+  std::string_view after;  // from the line end after the name
+};
+ReportParts SplitReportFileName(std::string_view report);
+
+// The report as UTF-8, its file name shown as the tree shows the level-0 name.
+std::string ReportToUtf8(std::string_view report);
+
 struct QuotedText {
-  std::string text;              // with its quotes
-  bool cut = false;              // characters were left out to keep within the limit
+  std::string text;  // with its quotes
+  bool cut = false;  // characters were left out to keep within the limit
+  std::size_t shownCharacters = 0;
+  std::size_t characters = 0;    // in the whole text, trailing NULs not counted
   std::size_t trailingNuls = 0;  // NUL bytes left out at the end (shown as a count instead)
 };
 

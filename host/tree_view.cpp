@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform.h"
+#include "terminal_text.h"
 #include "text_encoding.h"
 
 namespace zda::dump {
@@ -86,13 +87,16 @@ void AppendDecimal(std::string& out, std::uint64_t value, std::size_t width) {
   out.append(digits, length);
 }
 
-// Code page 932 keeps ASCII as it is, and nearly every text of a block is ASCII.
+// Code page 932 keeps printable ASCII as it is, and nearly every text of a block is printable
+// ASCII; anything else is converted and its control characters escaped for the terminal.
 void AppendCp932(std::string& out, std::string_view bytes) {
-  if (std::all_of(bytes.begin(), bytes.end(),
-                  [](char byte) { return static_cast<std::uint8_t>(byte) < 0x80; })) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        return code >= 0x20 && code < 0x7F;
+      })) {
     out += bytes;
   } else {
-    out += Cp932ToUtf8Lossy(bytes);
+    out += DisplayCp932(bytes);
   }
 }
 
@@ -203,7 +207,7 @@ class TreeWriter {
     const bool bold = item.level < LEVEL_FIELD;
     // The file name comes from the path the host gave, so it is in the path's encoding.
     if (item.level == 0) {
-      AppendPainted(line_, PathToUtf8(item.name), BOLD, colour_ && bold);
+      AppendPainted(line_, DisplayPluginPath(item.name), BOLD, colour_ && bold);
       return;
     }
     if (item.name.empty()) return;
@@ -237,7 +241,7 @@ std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize, st
     for (const Claimant& claimant : overlap.claimants) {
       out += separator;
       out += '"';
-      out += Cp932ToUtf8Lossy(claimant.name);
+      out += DisplayCp932(claimant.name);
       out += "\" ";
       out += Paint(Hex(claimant.offset, 4) + "+" + std::to_string(claimant.size), DIM, colour);
       separator = ", ";
@@ -251,15 +255,20 @@ std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize, st
 }
 
 std::string ReportSection(const std::string& report, bool colour) {
-  std::string text = Cp932ToUtf8Lossy(report);
-  // The report's lines end in CR LF; the terminal wants LF.
-  std::string out;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
-    out += text[at];
-  }
+  std::string out = DisplayReport(report);
   if (!out.empty() && out.back() != '\n') out += '\n';
   return Paint("report:", BOLD, colour) + "\n" + out;
+}
+
+// What follows a quoted text: its trailing NULs, and for a cut text how much of it is shown, so
+// that the NULs are not read as following the characters shown.
+std::string CutTextNote(const QuotedText& quoted, std::size_t bytes) {
+  const std::string nuls = std::to_string(quoted.trailingNuls) + " NUL";
+  if (!quoted.cut) return quoted.trailingNuls > 0 ? " + " + nuls : "";
+  std::string note = "... (first " + std::to_string(quoted.shownCharacters) + " of " +
+                     std::to_string(quoted.characters) + " characters";
+  if (quoted.trailingNuls > 0) note += ", then " + nuls;
+  return note + "; " + std::to_string(bytes) + " bytes in all)";
 }
 
 }  // namespace
@@ -282,13 +291,8 @@ std::string FormatValue(const ItemValue& value, std::optional<std::uint32_t> siz
           Paint(Parenthesised(Hex(*number, static_cast<int>(2 * value.bytes.size()))), DIM, colour);
   } else if (value.kind == 1) {
     const QuotedText quoted = QuoteCp932(value.bytes, SHOWN_CHARACTERS);
-    out = Paint(quoted.text, GREEN, colour);
-    if (quoted.trailingNuls > 0) {
-      out += Paint(" + " + std::to_string(quoted.trailingNuls) + " NUL", DIM, colour);
-    }
-    if (quoted.cut) {
-      out += Paint(" ... (" + std::to_string(value.bytes.size()) + " bytes in all)", DIM, colour);
-    }
+    out = Paint(quoted.text, GREEN, colour) +
+          Paint(CutTextNote(quoted, value.bytes.size()), DIM, colour);
   } else {
     std::string bytes;
     const std::size_t shown = std::min(value.bytes.size(), SHOWN_BYTES);
@@ -311,7 +315,7 @@ std::string FormatValue(const ItemValue& value, std::optional<std::uint32_t> siz
 }
 
 void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
-  out << Paint(PathToUtf8(result.path), BOLD, colour);
+  out << Paint(DisplayArgument(result.path), BOLD, colour);
   std::string facts = "  (";
   if (result.fileSize) facts += std::to_string(*result.fileSize) + " bytes, ";
   facts += "probe " + std::to_string(result.probe) + ": " + ProbeName(result.probe);
@@ -327,7 +331,7 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
   (void)WalkBlock(result.analysis.block,
                   [&](const Item& item, int depth) { out << writer.Line(item, depth); });
   if (result.decodeError) {
-    out << Paint("malformed block: " + result.FailureMessage(), RED, colour) << "\n";
+    out << Paint("malformed block: " + TerminalSafe(result.FailureMessage()), RED, colour) << "\n";
     return;
   }
   if (result.coverage && result.fileSize) {

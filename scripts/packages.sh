@@ -1,14 +1,16 @@
 # The Debian packages the project needs, sourced by scripts/run-main and scripts/run-tests.
 # base_packages: configuring and building the linux preset (plug-in, zda-dump, tests).
 # test_packages: everything the test command runs on top (Windows builds, wine, robustness,
-# the format check).
+# the format check, the packages and the completion test).
 base_packages=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev)
 test_packages=(
   "${base_packages[@]}" python3 libbenchmark-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   icoutils
   wine64 xvfb xauth imagemagick locales fonts-ipafont-gothic
-  clang libclang-rt-14-dev valgrind clang-format
+  clang libclang-rt-14-dev llvm-14 valgrind clang-format
+  chromium chromium-driver python3-selenium
+  lintian scdoc zip unzip dpkg-dev fakeroot file bash-completion zsh fish
 )
 
 # Prints the packages of the list given as arguments that are not installed.

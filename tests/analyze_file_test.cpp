@@ -10,6 +10,7 @@
 #include "plugin/exports.h"
 #include "stream/readers.h"
 #include "support/records.h"
+#include "support/special_files.h"
 #include "support/temp_files.h"
 
 namespace zda {
@@ -98,6 +99,17 @@ TEST_F(AnalyzeFileTest, FailuresRecordTheirCodesAndLeaveTheDataHandle) {
     EXPECT_EQ(data_, UNTOUCHED) << c.label;
     EXPECT_EQ(report_, nullptr) << c.label;
     EXPECT_EQ(analyzerContext.summary.summaryValid, 0u) << c.label;
+  }
+}
+
+// A FIFO would hold a blocking open until a writer came; a device is no file to measure. Each
+// runs in a child that must end within the bound, so that a regression fails instead of hanging.
+TEST_F(AnalyzeFileTest, SpecialFilesFailWithCode4WithoutWaiting) {
+  const std::vector<test::SpecialFile> files = test::MakeSpecialFiles(dir_);
+  ASSERT_FALSE(files.empty()) << "cannot make a FIFO in " << dir_.Path();
+  for (const test::SpecialFile& file : files) {
+    const std::optional<int> code = test::RunInChildWithin([&] { return Analyze(file.path); }, 20);
+    EXPECT_EQ(code, PLUGIN_ERR_FILE_OPEN) << file.label;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "host/build_config.h"
 #include "support/records.h"
 #include "support/sun_raster_builder.h"
 #include "support/temp_files.h"
@@ -107,8 +108,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 // Runs program with args and exactly the environment given; stdout and stderr go to files.
+// stdoutPath, when given, takes stdout instead (/dev/full for write errors).
 Outcome RunProgram(const std::string& program, std::vector<std::string> args,
-                   std::vector<std::string> environment = {}) {
+                   std::vector<std::string> environment = {}, const std::string& stdoutPath = "") {
   static TempDir outputs;
   const std::string outFile = (outputs.Path() / "stdout").string();
   const std::string errFile = (outputs.Path() / "stderr").string();
@@ -117,7 +119,8 @@ Outcome RunProgram(const std::string& program, std::vector<std::string> args,
   std::vector<char*> envp = Pointers(environment);
   const pid_t child = fork();
   if (child == 0) {
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string outPath = stdoutPath.empty() ? outFile : stdoutPath;
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
@@ -281,6 +284,11 @@ TEST_F(HostDumpTest, WritesOneJsonDocumentPerFileThatReadsBack) {
   ASSERT_EQ(documents.size(), 3u);
 
   const Json& tga = documents[0];
+  // Every document opens with the version of its layout.
+  std::istringstream opening(run.out);
+  for (std::string line; std::getline(opening, line);) {
+    EXPECT_TRUE(line.starts_with("{\"schemaVersion\":1,")) << line;
+  }
   EXPECT_EQ(tga["path"], tga_);
   EXPECT_EQ(tga["probe"], 2);
   EXPECT_EQ(tga["success"], true);
@@ -382,6 +390,74 @@ TEST_F(HostDumpTest, ProbePrintsTheAnswerThenThePath) {
   EXPECT_EQ(run.out, "2 " + tga_ + "\n1 " + ras_ + "\n0 " + text_ + "\n0 " + missing + "\n");
 }
 
+// A name may hold an escape sequence that would retitle or clear the terminal, or a line feed
+// that would forge a line: wherever a name is shown, its control characters are escaped.
+TEST_F(HostDumpTest, EscapesControlCharactersInFileNames) {
+  const std::string hostile = "a\x1B]0;owned\x07\nb\xC2\x9B.tga";
+  const std::string shown = "a\\x1B]0;owned\\x07\\x0Ab\\u009B.tga";
+  const std::string tga = dir_.Write(hostile, Tga20File());
+  const std::string failing = dir_.Write("c\x1B[2J.txt", AsBytes("not an image"));
+  const std::string folder = dir_.Path().string() + "/";
+  const Outcome tree = Dump({"--lang", "en", tga, failing});
+  EXPECT_EQ(tree.status, 1);
+  // The heading, the level-0 name and the report's file-name line.
+  std::size_t count = 0;
+  for (std::size_t at = tree.out.find(shown); at != std::string::npos;
+       at = tree.out.find(shown, at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u) << tree.out;
+  EXPECT_TRUE(Contains(tree.out, "File name       : " + shown + "\n")) << tree.out;
+  EXPECT_EQ(tree.err, folder + "c\\x1B[2J.txt: " + FORMAT_ERROR_EN + "\n");
+  const Outcome probe = Dump({"--probe", tga, failing});
+  EXPECT_EQ(probe.out, "2 " + folder + shown + "\n0 " + folder + "c\\x1B[2J.txt\n");
+  for (const Outcome* run : {&tree, &probe}) {
+    for (const std::string* text : {&run->out, &run->err}) {
+      EXPECT_FALSE(Contains(*text, "\x1B")) << *text;
+      EXPECT_FALSE(Contains(*text, "\x07")) << *text;
+      EXPECT_FALSE(Contains(*text, "\xC2\x9B")) << *text;
+    }
+  }
+}
+
+// The report's file-name line holds the path's own bytes, not code page 932; JSON keeps a name
+// that is not UTF-8 byte for byte beside its readable form.
+TEST_F(HostDumpTest, ShowsNonAsciiNamesAlikeInTreeReportAndJson) {
+  const std::string cafe = dir_.Write("caf\xC3\xA9.tga", Tga20File());
+  const Outcome tree = Dump({cafe});
+  EXPECT_EQ(tree.status, 0) << tree.err;
+  EXPECT_TRUE(Contains(tree.out, "File name       : caf\xC3\xA9.tga\n")) << tree.out;
+  const Outcome json = Dump({"--json", cafe});
+  const Json document = Json::parse(json.out);
+  EXPECT_EQ(document["path"], cafe);
+  EXPECT_FALSE(document.contains("pathBytes"));
+  EXPECT_TRUE(Contains(document["report"].get<std::string>(), "File name       : caf\xC3\xA9.tga"));
+
+  const std::string latin1 = dir_.Write("caf\xE9.tga", Tga20File());
+  const Json lossy = Json::parse(Dump({"--json", latin1}).out);
+  EXPECT_EQ(lossy["path"], dir_.Path().string() + "/caf\xEF\xBF\xBD.tga");
+  std::string hex;
+  for (const char byte : latin1) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(byte));
+    hex += pair;
+  }
+  EXPECT_EQ(lossy["pathBytes"], hex);
+}
+
+// Output that cannot be written (a full disk) fails the run with a line on stderr.
+TEST_F(HostDumpTest, WriteErrorsExitWithOneAndSayWhy) {
+  const std::vector<std::vector<std::string>> rows = {
+      {tga_},        {"--json", tga_}, {"--probe", tga_},
+      {"--version"}, {"--raw", tga_},  {"--raw-report", tga_}};
+  for (const auto& args : rows) {
+    const Outcome run = RunProgram(ZDA_DUMP_FILE, args, {}, "/dev/full");
+    EXPECT_EQ(run.status, 1) << args.front();
+    EXPECT_TRUE(Contains(run.err, "zda-dump: cannot write the output: "))
+        << args.front() << run.err;
+  }
+}
+
 TEST_F(HostDumpTest, ShowsMessagesInTheChosenLanguage) {
   struct Row {
     const char* label;
@@ -446,36 +522,177 @@ TEST_F(HostDumpTest, ExitsWithTwoOnAUsageError) {
   EXPECT_TRUE(Contains(help.out, "--raw-report"));
 }
 
+// A copy of zda-dump in a folder of its own, with no plug-in of its own to find.
+std::string LonelyDump(const TempDir& dir) {
+  const std::filesystem::path alone = dir.Path() / "alone" / "zda-dump";
+  std::filesystem::create_directories(alone.parent_path());
+  std::filesystem::copy_file(ZDA_DUMP_FILE, alone,
+                             std::filesystem::copy_options::overwrite_existing);
+  return alone.string();
+}
+
 TEST_F(HostDumpTest, ExitsWithTwoAndTheLoadersReasonWhenThePluginCannotBeLoaded) {
+  const std::string alone = LonelyDump(dir_);
   const std::string absent = (dir_.Path() / "absent" / "ZDA_IMG.zda").string();
-  const Outcome missing = Dump({"--plugin", absent, tga_});
+  const Outcome missing = RunProgram(alone, {"--plugin", absent, tga_});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_TRUE(Contains(missing.err, "cannot load the plug-in " + absent + ": "));
   EXPECT_TRUE(Contains(missing.err, "No such file or directory")) << missing.err;
 
-  const Outcome notLibrary = Dump({"--plugin", text_, tga_});
+  const Outcome notLibrary = RunProgram(alone, {"--plugin", text_, tga_});
   EXPECT_EQ(notLibrary.status, 2);
-  EXPECT_TRUE(Contains(notLibrary.err, "cannot load the plug-in " + text_ + ": "))
+  EXPECT_TRUE(Contains(notLibrary.err, "cannot load the plug-in " + text_ + ": not an ELF file"))
       << notLibrary.err;
+
+  // A plug-in cut short would map pages past the end of its file: refused before loading.
+  Bytes start(30000);
+  std::ifstream whole(ZDA_PLUGIN_FILE, std::ios::binary);
+  whole.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+  ASSERT_TRUE(whole) << "the plug-in is smaller than the cut";
+  const std::string cut = dir_.Write("cut.zda", start);
+  const Outcome truncated = Dump({"--plugin", cut, tga_});
+  EXPECT_EQ(truncated.status, 2);
+  EXPECT_EQ(truncated.out, "");
+  EXPECT_TRUE(Contains(truncated.err, "past the end of the file")) << truncated.err;
+  Bytes foreign = start;
+  foreign[18] = 0x28;  // e_machine: ARM
+  foreign[19] = 0x00;
+  const Outcome otherMachine = Dump({"--plugin", dir_.Write("arm.zda", foreign), tga_});
+  EXPECT_EQ(otherMachine.status, 2);
+  EXPECT_TRUE(Contains(otherMachine.err, "an ELF file for another machine")) << otherMachine.err;
 
   // Not a ZDA plug-in: a library without the exports, the C library.
   Dl_info libc{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::abort), &libc), 0);
-  const Outcome wrongLibrary = Dump({"--plugin", libc.dli_fname, tga_});
+  const Outcome wrongLibrary = RunProgram(alone, {"--plugin", libc.dli_fname, tga_});
   EXPECT_EQ(wrongLibrary.status, 2);
   EXPECT_TRUE(Contains(wrongLibrary.err, "no export named ZDA_")) << wrongLibrary.err;
 
-  // Copied away from the plug-in, zda-dump finds none next to itself.
-  const std::filesystem::path alone = dir_.Path() / "alone" / "zda-dump";
-  std::filesystem::create_directories(alone.parent_path());
-  std::filesystem::copy_file(ZDA_DUMP_FILE, alone);
-  const Outcome lonely = RunProgram(alone.string(), {tga_});
+  // Copied away from the plug-in, zda-dump finds none next to itself nor installed.
+  const Outcome lonely = RunProgram(alone, {tga_});
   EXPECT_EQ(lonely.status, 2);
-  EXPECT_TRUE(Contains(lonely.err, (alone.parent_path() / "ZDA_IMG.zda").string())) << lonely.err;
+  EXPECT_EQ(lonely.out, "");
+  const std::filesystem::path folder = std::filesystem::path(alone).parent_path();
+  EXPECT_TRUE(Contains(lonely.err, (folder / "ZDA_IMG.zda").string())) << lonely.err;
+  EXPECT_TRUE(Contains(
+      lonely.err, (folder / ZDA_PLUGIN_INSTALLED_DIR / "ZDA_IMG.zda").lexically_normal().string()))
+      << lonely.err;
 
-  const Outcome chosen = RunProgram(alone.string(), {"--plugin", ZDA_PLUGIN_FILE, tga_});
+  const Outcome chosen = RunProgram(alone, {"--plugin", ZDA_PLUGIN_FILE, tga_});
   EXPECT_EQ(chosen.status, 0) << chosen.err;
+}
+
+TEST_F(HostDumpTest, FindsThePluginAsNamedThenNextToItselfThenInstalled) {
+  // An installed tree, wherever it lies: bin/zda-dump and the plug-in in its library folder.
+  const std::filesystem::path bin = dir_.Path() / "root" / "usr" / "bin";
+  const std::filesystem::path installed =
+      (bin / ZDA_PLUGIN_INSTALLED_DIR / "ZDA_IMG.zda").lexically_normal();
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(installed.parent_path());
+  std::filesystem::copy_file(ZDA_DUMP_FILE, bin / "zda-dump");
+  std::filesystem::copy_file(ZDA_PLUGIN_FILE, installed);
+  const std::string program = (bin / "zda-dump").string();
+  const Outcome fromInstalled = RunProgram(program, {"--version"});
+  EXPECT_EQ(fromInstalled.status, 0) << fromInstalled.err;
+  EXPECT_TRUE(Contains(fromInstalled.out, "plug-in " + installed.string() + "\n"))
+      << fromInstalled.out;
+
+  // A file the user names comes before the plug-in of its own: --plugin before ZDA_PLUGIN, and
+  // ZDA_PLUGIN when there is no --plugin.
+  const Outcome named = RunProgram(program, {"--plugin", "/nowhere.zda", "--version"});
+  EXPECT_EQ(named.status, 2);
+  EXPECT_TRUE(Contains(named.err, "cannot load the plug-in /nowhere.zda")) << named.err;
+  const Outcome namedInEnvironment =
+      RunProgram(program, {"--version"}, {"ZDA_PLUGIN=/nowhere.zda"});
+  EXPECT_EQ(namedInEnvironment.status, 2);
+  EXPECT_TRUE(Contains(namedInEnvironment.err, "cannot load the plug-in /nowhere.zda"))
+      << namedInEnvironment.err;
+  const std::string alone = LonelyDump(dir_);
+  const std::string environment = std::string("ZDA_PLUGIN=") + ZDA_PLUGIN_FILE;
+  const Outcome fromEnvironment = RunProgram(alone, {"--version"}, {environment});
+  EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
+  EXPECT_TRUE(Contains(fromEnvironment.out, std::string("plug-in ") + ZDA_PLUGIN_FILE + "\n"));
+  const Outcome optionFirst = RunProgram(alone, {"--plugin", "/nowhere.zda", tga_}, {environment});
+  EXPECT_EQ(optionFirst.status, 2);
+  EXPECT_TRUE(Contains(optionFirst.err, "cannot load the plug-in /nowhere.zda")) << optionFirst.err;
+
+  const Outcome help = Dump({"--help"});
+  EXPECT_TRUE(Contains(help.out, "ZDA_PLUGIN")) << help.out;
+  EXPECT_TRUE(Contains(help.out, ZDA_PLUGIN_INSTALLED_DIR)) << help.out;
+}
+
+// Runs zda-dump with the file input as its standard input.
+Outcome DumpFromStdin(const std::string& input, std::vector<std::string> args,
+                      std::vector<std::string> environment = {}) {
+  args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" < \"$ZDA_TEST_INPUT\"", ZDA_DUMP_FILE});
+  environment.push_back("ZDA_TEST_INPUT=" + input);
+  return RunProgram("/bin/sh", std::move(args), std::move(environment));
+}
+
+TEST_F(HostDumpTest, ReadsStandardInputUnderTheNameGivenAndLeavesNoCopy) {
+  const std::filesystem::path spoolDir = dir_.Path() / "tmp";
+  std::filesystem::create_directories(spoolDir);
+  const std::string tmp = "TMPDIR=" + spoolDir.string();
+  struct Row {
+    const char* label;
+    std::string input;
+    std::vector<std::string> args;
+    std::string sameAs;  // the file whose raw block the input must give; none when it fails
+  };
+  const std::vector<Row> rows = {
+      {"TGA named by --name", tga_, {"--raw", "--name", "image.tga", "-"}, tga_},
+      {"the final component of --name", tga_, {"--raw", "--name", "a/b\\image.tga", "-"}, tga_},
+      {"Sun raster, known by its magic number", ras_, {"--raw", "--name", "image.ras", "-"}, ras_},
+      {"TGA without a name: no .tga extension", tga_, {"--raw", "-"}, ""},
+  };
+  for (const Row& row : rows) {
+    const Outcome run = DumpFromStdin(row.input, row.args, {tmp});
+    if (row.sameAs.empty()) {
+      EXPECT_EQ(run.status, 1) << row.label;
+      EXPECT_EQ(run.out, "") << row.label;
+      EXPECT_TRUE(Contains(run.err, "-: " + FORMAT_ERROR_EN)) << row.label << run.err;
+    } else {
+      EXPECT_EQ(run.status, 0) << row.label << run.err;
+      // The block begins with the name the plug-in saw, the same as the file's here.
+      EXPECT_EQ(run.out, Dump({"--raw", row.sameAs}).out) << row.label;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(spoolDir)) << row.label;
+  }
+
+  // The tree and the document name the input "-" and the file item the name the plug-in saw.
+  const Outcome json = DumpFromStdin(tga_, {"--json", "--name", "dir/photo.tga", "-", ras_}, {tmp});
+  EXPECT_EQ(json.status, 0) << json.err;
+  std::istringstream lines(json.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  const Json document = Json::parse(line);
+  EXPECT_EQ(document["path"], "-");
+  EXPECT_EQ(document["items"][0]["name"], "photo.tga");
+  EXPECT_EQ(document["fileSize"], Tga20File().size());
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(Json::parse(line)["path"], ras_);
+  EXPECT_TRUE(std::filesystem::is_empty(spoolDir));
+
+  // Without --name the plug-in sees "stdin", which a Sun raster file needs no more than.
+  const Outcome unnamed = DumpFromStdin(ras_, {"--json", "-"}, {tmp});
+  EXPECT_EQ(unnamed.status, 0) << unnamed.err;
+  EXPECT_EQ(Json::parse(unnamed.out)["items"][0]["name"], "stdin");
+}
+
+TEST_F(HostDumpTest, RefusesStandardInputTwiceAndANameWithoutIt) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"-", "-"},
+      {"--name", "photo.tga", tga_},
+      {"--name", "dir/", "-"},
+      {"--name", "..", "-"},
+  };
+  for (const auto& args : rows) {
+    const Outcome run = DumpFromStdin(tga_, args);
+    EXPECT_EQ(run.status, 2) << args[1];
+    EXPECT_EQ(run.out, "") << args[1];
+    EXPECT_NE(run.err, "") << args[1];
+  }
 }
 
 TEST_F(HostDumpTest, PaintsOnATerminalUnlessNoColorAndWhenAskedTo) {

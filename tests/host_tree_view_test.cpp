@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/block_decoder.h"
+#include "host/terminal_text.h"
 #include "host/text_encoding.h"
 #include "host/tree_view.h"
 #include "support/block_builder.h"
@@ -40,9 +41,14 @@ TEST(HostTreeViewTest, ShowsEachValueByItsKind) {
       {"long bytes cut", 4, std::string(20, '\x11'), 20,
        "11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 ... (20 bytes in all)"},
       {"long text cut", 1, std::string(60, 'x'), 60,
-       "\"" + std::string(48, 'x') + "\" ... (60 bytes in all)"},
+       "\"" + std::string(48, 'x') + "\"... (first 48 of 60 characters; 60 bytes in all)"},
       {"value clipped by the block", 1, std::string(255, 'c'), 324,
-       "\"" + std::string(48, 'c') + "\" ... (255 bytes in all) [first 255 of 324 bytes]"},
+       "\"" + std::string(48, 'c') +
+           "\"... (first 48 of 255 characters; 255 bytes in all) [first 255 of 324 bytes]"},
+      // The NULs follow the whole text, not the characters shown.
+      {"cut text before NULs", 1, std::string(100, 'A') + std::string(155, '\0'), 255,
+       "\"" + std::string(48, 'A') +
+           "\"... (first 48 of 100 characters, then 155 NUL; 255 bytes in all)"},
       {"formatted text longer than its field", 1, "0x0064,0x61(1.00a)", 3,
        "\"0x0064,0x61(1.00a)\""},
   };
@@ -57,6 +63,30 @@ TEST(HostTreeViewTest, ConvertsWholeCodePage932TextsAndReplacesWhatIsNoCharacter
             "[ZDA_PLUGIN] \xE6\x9C\xAA\xE7\x9F\xA5\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC");
   EXPECT_EQ(Cp932ToUtf8Lossy("a\x80z"), "a\xEF\xBF\xBDz");
   EXPECT_EQ(ValidUtf8("caf\xC3\xA9 \xFF"), "caf\xC3\xA9 \xEF\xBF\xBD");
+}
+
+bool NoConverter(std::string_view, std::string* out) {
+  out->clear();
+  return false;
+}
+
+// A system whose converter lacks code page 932 still shows ASCII and half-width katakana; only
+// the other characters become U+FFFD (or escapes in quoted values).
+TEST(HostTreeViewTest, ConvertsSingleByteCharactersWithoutASystemConverter) {
+  const Cp932ConverterFn system = ReplaceCp932Converter(&NoConverter);
+  // "Size ｱｲ" then 未 (0x96 0xA2), a lead byte before a byte that cannot trail, and "z".
+  const std::string text = "Size \xB1\xB2 \x96\xA2\x81\x1Fz";
+  const std::string converted = Cp932ToUtf8Lossy(text);
+  const QuotedText quoted = QuoteCp932(text, 48);
+  ReplaceCp932Converter(system);
+  EXPECT_EQ(converted, "Size \xEF\xBD\xB1\xEF\xBD\xB2 \xEF\xBF\xBD\xEF\xBF\xBD\x1Fz");
+  EXPECT_EQ(quoted.text, "\"Size \xEF\xBD\xB1\xEF\xBD\xB2 \\x96\\xA2\\x81\\x1Fz\"");
+}
+
+TEST(HostTreeViewTest, EscapesControlCharactersForTheTerminal) {
+  EXPECT_EQ(TerminalSafe("a\x1B[2J\x07\n\x7F\xC2\x9B\xC2\xA0\xC3\xA9"),
+            "a\\x1B[2J\\x07\\x0A\\x7F\\u009B\xC2\xA0\xC3\xA9");
+  EXPECT_EQ(TerminalSafe("one\ntwo\r", true), "one\ntwo\\x0D");
 }
 
 FileResult ResultFor(const test::Bytes& block, std::uint64_t fileSize) {
@@ -101,6 +131,19 @@ TEST(HostTreeViewTest, ShowsItemsIndentedWithOffsetsSizesTextsCoverageAndReport)
   EXPECT_NE(tree.find("report:\n----\nFile name       : a.tga\n"), std::string::npos) << tree;
   EXPECT_EQ(tree.find('\r'), std::string::npos);
   EXPECT_EQ(tree.find('\x1B'), std::string::npos);
+}
+
+// The report's file-name line holds the path's bytes, shown as the level-0 name is.
+TEST(HostTreeViewTest, ShowsTheReportsFileNameAsTheTreeShowsIt) {
+  FileResult result = ResultFor(SmallBlock(), 20);
+  result.analysis.report =
+      "----\r\nFile name       : caf\xC3\xA9\x1B.tga\r\nFile size       : 20 bytes\r\n";
+  const std::string tree = RenderTree(result, false);
+  EXPECT_NE(tree.find("File name       : caf\xC3\xA9\\x1B.tga\nFile size       : 20 bytes\n"),
+            std::string::npos)
+      << tree;
+  EXPECT_EQ(ReportToUtf8(*result.analysis.report),
+            "----\r\nFile name       : caf\xC3\xA9\x1B.tga\r\nFile size       : 20 bytes\r\n");
 }
 
 TEST(HostTreeViewTest, PaintsOnlyWhenAskedTo) {

@@ -10,6 +10,7 @@
 #include "error/last_error.h"
 #include "platform/crt_file.h"
 #include "plugin/exports.h"
+#include "support/special_files.h"
 #include "support/temp_files.h"
 
 namespace zda {
@@ -71,6 +72,16 @@ TEST_F(ProbeFileTest, UnopenablePathsAnswerZero) {
   const std::string missing = (dir.Path() / "missing.tga").string();
   EXPECT_EQ(ProbeSupport(missing.c_str(), 1, 0), PROBE_UNSUPPORTED);
   EXPECT_EQ(ProbeSupport(nullptr, 1, 0), PROBE_UNSUPPORTED);
+}
+
+TEST_F(ProbeFileTest, SpecialFilesAnswerZeroWithoutWaiting) {
+  const std::vector<test::SpecialFile> files = test::MakeSpecialFiles(dir);
+  ASSERT_FALSE(files.empty()) << "cannot make a FIFO in " << dir.Path();
+  for (const test::SpecialFile& file : files) {
+    const std::optional<int> answer = test::RunInChildWithin(
+        [&] { return static_cast<int>(ProbeSupport(file.path.c_str(), 1, 0)); }, 20);
+    EXPECT_EQ(answer, static_cast<int>(PROBE_UNSUPPORTED)) << file.label;
+  }
 }
 
 TEST_F(ProbeFileTest, FilesOfFourGibibytesOrMoreAnswerZero) {

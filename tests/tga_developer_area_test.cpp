@@ -168,16 +168,20 @@ TEST_P(TgaDirectoryPlacementTest, DirectoryMustLieBetweenImageDataAndLimit) {
   EXPECT_EQ(run.error.code, row.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, TgaDirectoryPlacementTest,
-                         ::testing::Values(PlacementRow{"RightAtImageEnd", 0, false, false, 0},
-                                           PlacementRow{"OneByteIntoImageData", -1, false, false,
-                                                        13},
-                                           PlacementRow{"BeforeExtensionArea", 0, true, false, 0},
-                                           PlacementRow{"AfterExtensionArea", 0, true, true, 13},
-                                           PlacementRow{"AtExtensionArea", -495, true, true, 13},
-                                           PlacementRow{"AtFooter", 2, false, false, 13},
-                                           PlacementRow{"PastFooter", 1000, false, false, 13}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Placements, TgaDirectoryPlacementTest,
+    ::testing::Values(PlacementRow{"RightAtImageEnd", 0, false, false, 0},
+                      PlacementRow{"OneByteIntoImageData", -1, false, false, 13},
+                      PlacementRow{"BeforeExtensionArea", 0, true, false, 0},
+                      PlacementRow{"AfterExtensionArea", 0, true, true, 13},
+                      PlacementRow{"AtExtensionArea", -495, true, true, 13},
+                      PlacementRow{"AtFooter", 2, false, false, 13},
+                      // The count word would take its high byte from the
+                      // footer or the extension area.
+                      PlacementRow{"CountCrossingFooter", 1, false, false, 13},
+                      PlacementRow{"CountCrossingExtensionArea", 1, true, false, 13},
+                      PlacementRow{"PastFooter", 1000, false, false, 13}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(TgaDeveloperAreaTest, DirectoryAfterAreaIsAcceptedWhenThereIsNoArea) {
   TempDir dir;

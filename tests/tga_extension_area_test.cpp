@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,11 +152,10 @@ TEST(TgaExtensionAreaTest, SoftwareVersionTexts) {
     std::uint16_t number;
     std::uint8_t letter;
     std::string text;
-  } rows[] = {{410, 'b', "0x019a,0x62(4.10b)"},
-              {410, 0, "0x019a,0x00(4.10)"},
-              {410, ' ', "0x019a,0x20(4.10 )"},
-              {0, 0, "0x0000,0x00(0.00)"},
-              {65535, 'Z', "0xffff,0x5a(655.35Z)"}};
+  } rows[] = {{410, 'b', "0x019a,0x62(4.10b)"}, {410, 0, "0x019a,0x00(4.10)"},
+              {410, ' ', "0x019a,0x20(4.10 )"}, {0, 0, "0x0000,0x00(0.00)"},
+              {1, 'a', "0x0001,0x61(0.01a)"},   {99, 0, "0x0063,0x00(0.99)"},
+              {1005, 0, "0x03ed,0x00(10.05)"},  {65535, 'Z', "0xffff,0x5a(655.35Z)"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     TempDir dir;
@@ -168,6 +171,44 @@ TEST(TgaExtensionAreaTest, SoftwareVersionTexts) {
     EXPECT_EQ(ValueText(version), row.text);
     EXPECT_EQ(version.size, 3u);
   }
+}
+
+// A host that takes its user's settings (setlocale(LC_ALL, "")) under a decimal-comma locale
+// must read the same version text. The locale is made from the system's sources inside the build
+// tree, so the test needs no locale installed system-wide.
+TEST(TgaExtensionAreaTest, SoftwareVersionTextIgnoresTheNumericLocale) {
+  const std::filesystem::path localeDir =
+      std::filesystem::path(ZDA_PLUGIN_FILE).parent_path() / "test-locales";
+  const std::string name = "de_DE.UTF-8";
+  if (!std::filesystem::exists(localeDir / name / "LC_NUMERIC")) {
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (localeDir / name).string() + "' >/dev/null 2>&1";
+    std::filesystem::create_directories(localeDir);
+    if (std::system(command.c_str()) != 0) {
+      const char* ci = std::getenv("CI");
+      const std::string why =
+          "localedef cannot make de_DE.UTF-8 (as root: apt-get install locales)";
+      if (ci != nullptr && std::string(ci) == "true") FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+  }
+  ::setenv("LOCPATH", localeDir.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, name.c_str()), nullptr);
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%1.2f", 4.1);
+  const std::string decimal = probe;
+  TempDir dir;
+  TgaBuilder tga = SmallGreyImage();
+  TgaExtensionFields fields;
+  fields.softwareVersionNumber = 410;
+  fields.softwareVersionLetter = 'b';
+  tga.AppendFooter(tga.AppendExtensionArea(fields), 0);
+  const AnalysisRun run = AnalyzeBytes(dir, "ver.tga", tga.bytes());
+  std::setlocale(LC_ALL, "C");
+  ::unsetenv("LOCPATH");
+  ASSERT_EQ(decimal, "4,10") << "the locale did not take effect";
+  ASSERT_EQ(run.result, 1);
+  EXPECT_EQ(ValueText(ItemsNamed(run.items, "Software Version").at(0)), "0x019a,0x62(4.10b)");
 }
 
 TEST(TgaExtensionAreaTest, DateAndJobTimeTexts) {

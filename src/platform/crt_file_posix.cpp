@@ -7,12 +7,16 @@
 
 namespace zda::platform {
 
+// Opened without blocking: a FIFO would otherwise wait in open for a writer, and a device may
+// wait for its line. Only a regular file is kept, and it reads as ever once the flag is off.
 int OpenForReading(const char* path) noexcept {
   if (path == nullptr) return -1;
-  const int handle = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int handle = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (handle < 0) return -1;
   struct stat status {};
-  if (::fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+      ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(handle);
     return -1;
   }

@@ -2,15 +2,24 @@
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include "platform/crt_file.h"
 
 namespace zda::platform {
 
+// Only files on a disk: a pipe, the console (CON), NUL or a serial port would block a read or
+// measure as nothing the analysis could use.
 int OpenForReading(const char* path) noexcept {
   if (path == nullptr) return -1;
   const int handle = ::_sopen(path, _O_RDONLY | _O_BINARY, _SH_DENYNO);
-  if (handle >= 0) ++GetFileFaults().openHandles;
+  if (handle < 0) return -1;
+  const auto system = reinterpret_cast<HANDLE>(::_get_osfhandle(handle));
+  if (system == INVALID_HANDLE_VALUE || ::GetFileType(system) != FILE_TYPE_DISK) {
+    ::_close(handle);
+    return -1;
+  }
+  ++GetFileFaults().openHandles;
   return handle;
 }
 

@@ -51,6 +51,34 @@ class InputFile {
   }
   [[nodiscard]] std::int64_t Tell() const noexcept { return IsOpen() ? position_ : -1; }
 
+  // The read-ahead bytes from the current position to the end of the block, for a caller that
+  // walks many small fields in place instead of reading them one call each (the run-length
+  // scan); empty when the block does not hold the position. Nothing is read to fill it.
+  struct Window {
+    const std::uint8_t* bytes;
+    std::uint32_t size;
+  };
+  [[nodiscard]] Window BufferedWindow() const noexcept {
+    if (!IsOpen() || !BufferHolds(1)) return {nullptr, 0};
+    const auto offset = static_cast<std::uint32_t>(position_ - bufferStart_);
+    return {buffer_ + offset, bufferLength_ - offset};
+  }
+  // How many seeks from the current position would succeed in a row before an injected fault
+  // refuses one. A caller that stands in for many seeks with SkipWalked takes no more than that
+  // many, and lets Seek meet the fault.
+  [[nodiscard]] std::uint64_t SeeksBeforeFault() const noexcept {
+    if (!IsOpen()) return 0;
+    const platform::FileFaults& faults = platform::GetFileFaults();
+    if (faults.failSeekAt <= faults.seekCount) return UINT64_MAX;
+    return static_cast<std::uint64_t>(faults.failSeekAt - faults.seekCount - 1);
+  }
+  // Moves forward by bytes, as seeks forward from the current position would, one after the
+  // other, and counts them as such: the fault sweeps see the same seeks either way.
+  void SkipWalked(std::uint32_t bytes, std::uint64_t seeks) noexcept {
+    position_ += bytes;
+    platform::GetFileFaults().seekCount += static_cast<long long>(seeks);
+  }
+
  private:
   // The block is empty (bufferLength_ 0) whenever no block is allocated or the file is closed.
   [[nodiscard]] bool BufferHolds(unsigned count) const noexcept {

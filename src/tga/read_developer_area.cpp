@@ -92,7 +92,10 @@ int AnalyzerContext::ReadDeveloperArea(InputFile* file, int level,
   const std::uint32_t directory = info->developerDirectoryOffset;
   if (directory == 0) return 1;
   const std::int64_t limit = DeveloperAreaLimit(*info);
-  if (directory >= limit || info->imageDataEnd > directory) {
+  // The tag count is part of the area too: a count word that would cross the limit takes its high
+  // byte from what follows, so that directory is refused like one that starts at the limit.
+  if (TGA_DEVELOPER_COUNT_SIZE > limit - std::int64_t{directory} ||
+      info->imageDataEnd > directory) {
     SetPluginError(PLUGIN_ERR_TGA_FOOTER);
     return 0;
   }

@@ -27,8 +27,11 @@ bool ReadSoftwareVersion(SFStream& stream, InputFile& file) noexcept {
   }
   const char letterText[2] = {static_cast<char>(letter), '\0'};
   char text[64];
-  const int length = std::snprintf(text, sizeof text, tga_texts::SOFTWARE_VERSION_FORMAT, number,
-                                   letter, number * 0.01, letterText);
+  const unsigned whole = number / 100U;
+  const unsigned hundredths = number % 100U;
+  const int length =
+      std::snprintf(text, sizeof text, tga_texts::SOFTWARE_VERSION_FORMAT, unsigned{number},
+                    unsigned{letter}, whole, hundredths, letterText);
   return EmitName(stream, tga_names::SOFTWARE_VERSION, LEVEL_FIELD) > 0 &&
          EmitOffset(stream, FieldOffset(file, TGA_SOFTWARE_VERSION_SIZE)) > 0 &&
          EmitSize(stream, TGA_SOFTWARE_VERSION_SIZE) > 0 &&

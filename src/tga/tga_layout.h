@@ -24,6 +24,7 @@ inline constexpr char TGA_SIGNATURE_PREFIX[] = "TRUEVISION-";
 inline constexpr std::uint32_t TGA_SIGNATURE_PREFIX_LENGTH = sizeof TGA_SIGNATURE_PREFIX - 1;
 
 // Developer directory: a 16-bit tag count, then 10-byte entries (tag, field offset, field size).
+inline constexpr std::uint32_t TGA_DEVELOPER_COUNT_SIZE = 2;
 inline constexpr std::uint32_t TGA_DEVELOPER_ENTRY_SIZE = 10;
 
 // Extension area: 495 bytes read with one fixed layout whatever its size field says.
@@ -168,7 +169,9 @@ inline constexpr char ORIGIN_UPPER_LEFT[] = "Origin in upper left-hand corner";
 // Indexed by the descriptor's bits 6 and 7; the value 3 has no text.
 inline constexpr const char* INTERLEAVING[] = {"non-interleaved", "two-way (even/odd) interleaving",
                                                "four way interleaving"};
-inline constexpr char SOFTWARE_VERSION_FORMAT[] = "0x%04x,0x%02x(%1.2f%s)";
+// The version number times 100 as whole and hundredths, in integers: a floating-point format
+// would follow the host's numeric locale (a decimal comma under German or French settings).
+inline constexpr char SOFTWARE_VERSION_FORMAT[] = "0x%04x,0x%02x(%u.%02u%s)";
 inline constexpr char DATE_TIME_FORMAT[] = "%4d/%02d/%02d %02d:%02d:%02d";
 inline constexpr char JOB_TIME_FORMAT[] = "%02d:%02d:%02d";
 

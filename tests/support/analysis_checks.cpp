@@ -151,6 +151,24 @@ void CheckReport(HLOCAL report, const CheckOptions& options, std::vector<std::st
   LocalFree(report);
 }
 
+// CheckBlock, handing back the items it read (the block is split and grouped once).
+std::optional<std::vector<Item>> CheckBlockItems(const Bytes& block, std::uint64_t fileSize,
+                                                 std::vector<std::string>& violations) {
+  const auto records = SplitRecords(block);
+  if (!records) {
+    violations.push_back("a record runs past the end of the block");
+    return std::nullopt;
+  }
+  CheckRecords(*records, violations);
+  auto items = GroupItems(*records);
+  if (!items) {
+    violations.push_back("the records do not group into items");
+    return std::nullopt;
+  }
+  CheckItems(*items, fileSize, violations);
+  return items;
+}
+
 }  // namespace
 
 bool IsFailureMessage(const std::string& text) {
@@ -165,18 +183,7 @@ bool IsFailureMessage(const std::string& text) {
 }
 
 void CheckBlock(const Bytes& block, std::uint64_t fileSize, std::vector<std::string>& violations) {
-  const auto records = SplitRecords(block);
-  if (!records) {
-    violations.push_back("a record runs past the end of the block");
-    return;
-  }
-  CheckRecords(*records, violations);
-  const auto items = ParseItems(block);
-  if (!items) {
-    violations.push_back("the records do not group into items");
-    return;
-  }
-  CheckItems(*items, fileSize, violations);
+  (void)CheckBlockItems(block, fileSize, violations);
 }
 
 CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
@@ -215,8 +222,7 @@ CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
       violations.push_back("the block holds " + std::to_string(run.block.size()) +
                            " bytes, the export answered " + std::to_string(run.size));
     }
-    CheckBlock(run.block, fileSize, violations);
-    const auto items = ParseItems(run.block);
+    const auto items = CheckBlockItems(run.block, fileSize, violations);
     const std::string fileName = std::filesystem::path(path).filename().string();
     if (items && !items->empty() && fileName.size() <= 255 && (*items)[0].name != fileName) {
       violations.push_back("the first item names \"" + (*items)[0].name + "\", not the file");

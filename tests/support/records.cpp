@@ -40,25 +40,29 @@ int KindOf(std::uint8_t type) {
 std::optional<std::vector<Item>> ParseItems(const Bytes& block) {
   const auto records = SplitRecords(block);
   if (!records) return std::nullopt;
+  return GroupItems(*records);
+}
+
+std::optional<std::vector<Item>> GroupItems(const std::vector<Record>& records) {
   std::vector<Item> items;
-  for (const Record& record : *records) {
+  for (const Record& record : records) {
     if (format::IsName(record.type)) {
-      Item item;
+      Item& item = items.emplace_back();
       item.name.assign(record.payload.begin(), record.payload.end());
       item.level = format::LevelOf(record.type);
-      items.push_back(item);
       continue;
     }
     if (format::IsLevelMark(record.type)) {
-      Item mark;
+      Item& mark = items.emplace_back();
       mark.levelMark = true;
       mark.level = format::LevelOf(record.type);
-      items.push_back(mark);
       continue;
     }
     if (items.empty() || items.back().levelMark) return std::nullopt;
     Item& item = items.back();
-    const std::string text(record.payload.begin(), record.payload.end());
+    const bool isText = record.type == format::DESCRIPTION || record.type == format::DETAIL;
+    const std::string text =
+        isText ? std::string(record.payload.begin(), record.payload.end()) : std::string();
     switch (record.type) {
       case format::OFFSET:
       case format::OFFSET64:

@@ -33,6 +33,7 @@ struct Item {
 
 // Groups records into items; nullopt when the block is malformed.
 std::optional<std::vector<Item>> ParseItems(const Bytes& block);
+std::optional<std::vector<Item>> GroupItems(const std::vector<Record>& records);
 
 // The integer held by a value of up to 4 bytes, least significant first.
 std::uint32_t ValueNumber(const Item& item);

@@ -65,4 +65,7 @@ if(TARGET zda-dump)
   set_property(TEST wine64.zda-dump-parity APPEND PROPERTY ENVIRONMENT
     ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>
     ZDA_DUMP_LINUX=${wine_native_dir}/zda-dump)
+  add_wine_test(zda-dump-names)
+  set_property(TEST wine64.zda-dump-names APPEND PROPERTY ENVIRONMENT
+    ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>)
 endif()

@@ -7,6 +7,8 @@
 #   dialog             the version dialog on an Xvfb screen, with a screenshot
 #   zda-dump-parity    the Windows zda-dump (ZDA_DUMP_WINDOWS) under wine gives the same raw
 #                      blocks and reports as the Linux one (ZDA_DUMP_LINUX) for every file
+#   zda-dump-names     the Windows zda-dump, on a Western system, opens and shows a file whose
+#                      name holds characters outside the ANSI code page
 # Without wine64 (or, for the dialog, Xvfb and ImageMagick) the test is skipped (exit 77);
 # under CI=true it fails instead.
 set -euo pipefail
@@ -178,6 +180,43 @@ test_zda_dump_parity() {
   echo "PASS: $(grep -c '^== ' "$expected") files give the same raw blocks and reports"
 }
 
+# Wine's default locale, not the Japanese one: its ANSI code page (1252) cannot hold the name.
+run_wine_western() {
+  timeout "$WINE_TIMEOUT" env "LC_ALL=C.UTF-8" "$wine" "$@"
+}
+
+test_zda_dump_names() {
+  local source name_dir named out=$ZDA_WINE_DIR/names.out err=$ZDA_WINE_DIR/names.err status=0
+  source=$ZDA_WINE_DIR/files/tga/complete.tga
+  [[ -f $source ]] || fail "no $source among the generated files"
+  name_dir=$ZDA_WINE_DIR/names
+  rm -rf "$name_dir"
+  mkdir -p "$name_dir"
+  named=$name_dir/名前.tga
+  cp "$source" "$named"
+  # A server started in the Japanese locale would keep its code page for this run.
+  stop_wine
+  run_wine_western "$ZDA_DUMP_WINDOWS" --color=never "$(windows_path "$named")" \
+    >"$out" 2>"$err" || status=$?
+  [[ $status -eq 0 ]] || { cat "$err" >&2; fail "zda-dump.exe exited $status on 名前.tga"; }
+  head -n 1 "$out" | grep -qF '名前.tga  (' || { head -n 3 "$out" >&2; fail "no UTF-8 name in the heading"; }
+  grep -qF 'probe 2: TGA' "$out" || fail "the probe did not find the file"
+  status=0
+  run_wine_western "$ZDA_DUMP_WINDOWS" --probe "$(windows_path "$named")" >"$out" 2>"$err" ||
+    status=$?
+  # Text mode: the lines end in CR LF.
+  [[ $status -eq 0 ]] && tr -d '\r' <"$out" | grep -q '^2 .*名前\.tga$' ||
+    { cat "$out" "$err" >&2; fail "--probe did not answer 2 for 名前.tga"; }
+  # A plug-in cut short is refused with a reason before LoadLibrary maps it.
+  head -c 30000 "$ZDA_PLUGIN" >"$name_dir/cut.zda"
+  status=0
+  run_wine_western "$ZDA_DUMP_WINDOWS" --plugin "$(windows_path "$name_dir/cut.zda")" \
+    "$(windows_path "$named")" >"$out" 2>"$err" || status=$?
+  [[ $status -eq 2 ]] && grep -q 'past the end of the file' "$err" ||
+    { cat "$err" >&2; fail "a cut plug-in gave exit $status"; }
+  echo "PASS: 名前.tga analysed, probed and shown in wine's default locale; a cut plug-in refused"
+}
+
 # Inside the X server: the host shows the dialog and waits while the screen is photographed.
 dialog_on_screen() {
   local markers=$ZDA_WINE_DIR/dialog-markers host_pid status=0 waited=0
@@ -207,7 +246,7 @@ test_dialog() {
 }
 
 case $test_name in
-  interface | analysis-parity | zda-dump-parity) ;;
+  interface | analysis-parity | zda-dump-parity | zda-dump-names) ;;
   dialog)
     require xvfb-run xvfb
     require xauth xauth

@@ -1,0 +1,49 @@
+# bash completion for zda-dump                                             -*- shell-script -*-
+
+_zda_dump() {
+  local cur prev words cword
+  _init_completion || return
+
+  case $prev in
+    --color)
+      COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+      return
+      ;;
+    --lang)
+      COMPREPLY=($(compgen -W 'en ja' -- "$cur"))
+      return
+      ;;
+    --plugin)
+      _filedir zda
+      return
+      ;;
+    --html-bytes)
+      COMPREPLY=($(compgen -W 'auto all windows' -- "$cur"))
+      return
+      ;;
+    -o | --output)
+      _filedir html
+      return
+      ;;
+    --name)
+      _filedir '@(tga|ras)'
+      return
+      ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W '--help --json --raw --raw-report --html --html-bytes --output --probe
+      --color --lang --plugin --name --version' -- "$cur"))
+    return
+  fi
+
+  # Image files (and folders) first; any file when no image file matches.
+  _filedir '@(tga|TGA|ras|RAS)'
+  local candidate
+  for candidate in "${COMPREPLY[@]}"; do
+    [[ -d $candidate ]] || return
+  done
+  COMPREPLY=()
+  _filedir
+} &&
+  complete -F _zda_dump zda-dump

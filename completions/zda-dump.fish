@@ -1,0 +1,34 @@
+# fish completion for zda-dump
+
+# Image files (.tga, .ras) first, then folders and the other files; -k keeps that order.
+function __zda_dump_files
+    set -l token (commandline -ct)
+    set -l images
+    set -l others
+    for path in $token*
+        if test -d $path
+            set -a others $path/
+        else if string match -qri -- '\.(tga|ras)$' $path
+            set -a images $path
+        else
+            set -a others $path
+        end
+    end
+    set -q images[1]; or set -q others[1]; or return
+    printf '%s\n' $images $others
+end
+
+complete -c zda-dump -k -f -a '(__zda_dump_files)'
+complete -c zda-dump -s h -l help -d 'List the options'
+complete -c zda-dump -l json -d 'One JSON document per file'
+complete -c zda-dump -l raw -d 'Write the analysed-data block of FILE as is'
+complete -c zda-dump -l raw-report -d 'Write the report of FILE as is'
+complete -c zda-dump -l html -d 'Write one self-contained HTML page of FILE'
+complete -c zda-dump -l html-bytes -x -a 'auto all windows' -d 'Bytes the page carries'
+complete -c zda-dump -s o -l output -r -F -d 'Write to this file instead of stdout'
+complete -c zda-dump -l probe -d 'Print the support answer per FILE'
+complete -c zda-dump -l color -x -a 'auto always never' -d 'Colours'
+complete -c zda-dump -l lang -x -a 'en ja' -d 'Language of the messages'
+complete -c zda-dump -l plugin -r -F -d 'Plug-in file to load'
+complete -c zda-dump -l name -r -F -d 'Name the plug-in sees for -'
+complete -c zda-dump -l version -d 'Show the versions of zda-dump and the plug-in'

@@ -1,0 +1,31 @@
+// Standard output whose failures are not lost: a full disk or a closed pipe must end the program
+// with an error, not with success and a truncated file.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace zda::dump {
+
+// Sends what follows to this file (-o) instead of stdout; false when it cannot be created. The file
+// is written as is: no line-end translation, and no shell in between to re-encode it.
+[[nodiscard]] bool RedirectOutput(const std::filesystem::path& file);
+bool OutputRedirected();
+
+// Writes the bytes to stdout, or to the file of RedirectOutput; the first failure is remembered.
+void WriteOut(std::string_view bytes);
+
+// The same output as a stream, for the views that write item by item; buffered, and kept in order
+// with WriteOut.
+std::ostream& CheckedOut();
+
+// Hands everything written so far to the system, so that a message on stderr comes after it.
+void FlushOutput();
+
+// Flushes stdout and closes the file of RedirectOutput. True when every write, the flush and the
+// close succeeded; otherwise false with the system's reason.
+bool FinishOutput(std::string* reason);
+
+}  // namespace zda::dump

@@ -1,0 +1,1063 @@
+// The page of zda-dump --html: the item tree beside a hex view of the file, linked both ways.
+// Everything it shows comes from the two data elements of the page: the file's JSON document
+// (the model) and the bytes the page carries. Both views draw only the rows in sight, so a file
+// of hundreds of thousands of items or tens of megabytes stays responsive.
+'use strict';
+
+(function () {
+  const LABELS = {
+    en: {
+      goto: 'Go to offset',
+      filter: 'Filter',
+      gaps: 'Gaps and overlaps',
+      report: 'Report of the plug-in',
+      uncovered: 'Bytes no field covers',
+      overlapping: 'Bytes two fields or more claim',
+      beyondEnd: 'Bytes claimed past the end of the file',
+      none: 'none',
+      offset: 'Offset',
+      size: 'Size',
+      end: 'End',
+      level: 'Level',
+      value: 'Value',
+      description: 'Description',
+      detail: 'Detail',
+      bytes: 'bytes',
+      items: 'items',
+      gap: 'Not covered by any field',
+      overlap: 'Claimed by',
+      notEmbedded: 'not carried by this page',
+      windows: 'bytes around every item and gap carried',
+      copied: 'Copied',
+      matches: 'matches',
+      badOffset: 'Not an offset in the file',
+      noValue: 'This item has no value',
+      keys: [['↑ ↓ ← → Home End', 'tree'], ['↑ ↓ ← → PgUp PgDn', 'hex cursor'],
+             ['g', 'go to offset'], ['/', 'filter'], ['n N', 'next / previous gap'],
+             ['c', 'copy offset'], ['y', 'copy value'], ['Tab', 'tree ⇄ hex']],
+    },
+    ja: {
+      goto: 'オフセットへ移動',
+      filter: '絞り込み',
+      gaps: '隙間と重なり',
+      report: 'プラグインのレポート',
+      uncovered: 'どのフィールドにも含まれないバイト',
+      overlapping: '複数のフィールドが重なるバイト',
+      beyondEnd: 'ファイル末尾を越えるバイト',
+      none: 'なし',
+      offset: 'オフセット',
+      size: 'サイズ',
+      end: '終端',
+      level: 'レベル',
+      value: '値',
+      description: '説明',
+      detail: '詳細',
+      bytes: 'バイト',
+      items: '項目',
+      gap: 'どのフィールドにも含まれない',
+      overlap: '重なっている項目',
+      notEmbedded: 'このページには含まれていません',
+      windows: '項目と隙間の周辺のバイトのみ収録',
+      copied: 'コピーしました',
+      matches: '件一致',
+      badOffset: 'ファイル内のオフセットではありません',
+      noValue: 'この項目には値がありません',
+      keys: [['↑ ↓ ← → Home End', 'ツリー'], ['↑ ↓ ← → PgUp PgDn', 'HEX カーソル'],
+             ['g', 'オフセットへ移動'], ['/', '絞り込み'], ['n N', '次 / 前の隙間'],
+             ['c', 'オフセットをコピー'], ['y', '値をコピー'], ['Tab', 'ツリー ⇄ HEX']],
+    },
+  };
+  const L = LABELS[document.documentElement.lang === 'ja' ? 'ja' : 'en'];
+  const ROW = 20;             // px, the height of a row in both views (as --row in the style)
+  const MAX_SCROLL = 8000000; // px; browsers draw no taller element (Chromium: 33,554,428 px)
+  const DEPTH_COLOURS = ['#0072b2', '#e69f00', '#009e73', '#56b4e9', '#d55e00', '#cc79a7',
+                         '#f0e442'];
+
+  const $ = (id) => document.getElementById(id);
+  const model = JSON.parse($('zda-model').textContent);
+  const carried = JSON.parse($('zda-bytes').textContent);
+  const fileSize = carried.fileSize;
+
+  const hex = (n, width) => '0x' + n.toString(16).toUpperCase().padStart(width || 0, '0');
+  const both = (n) => hex(n) + ' (' + n + ')';
+
+  // ---------------------------------------------------------------------------------------
+  // The bytes: windows of the file, found by binary search.
+
+  const windows = carried.windows.map(([offset, text]) => {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return { offset, end: offset + bytes.length, bytes };
+  });
+
+  function windowIndex(offset) {
+    let low = 0, high = windows.length - 1;
+    while (low <= high) {
+      const middle = (low + high) >> 1;
+      if (windows[middle].end <= offset) low = middle + 1;
+      else if (windows[middle].offset > offset) high = middle - 1;
+      else return middle;
+    }
+    return -1;
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The items, in tree order (parents before children); item N of the hash is items[N].
+
+  const items = [];
+  function addItem(json, parent, depth) {
+    if (json.levelMark !== undefined) return;
+    const item = {
+      id: items.length, name: json.name, level: json.level, offset: json.offset,
+      size: json.size, value: json.value, texts: json.texts, parent, depth, next: 0,
+      hasChildren: false,
+    };
+    item.ranged = item.offset !== undefined && item.size !== undefined && item.size > 0;
+    item.end = item.ranged ? item.offset + item.size : item.offset;
+    items.push(item);
+    for (const child of json.children) addItem(child, item.id, depth + 1);
+    item.next = items.length;
+    item.hasChildren = item.next > item.id + 1;
+  }
+  for (const top of model.items) addItem(top, -1, 0);
+
+  function valueNumber(value) {
+    let digits = '';
+    for (let i = value.bytes.length - 2; i >= 0; i -= 2) digits += value.bytes.substr(i, 2);
+    return BigInt('0x' + (digits || '0'));
+  }
+
+  // The value as one line: numbers in decimal and hexadecimal, texts quoted, other bytes in hex.
+  function valueText(value, limit) {
+    if (!value) return '';
+    if (value.number !== undefined) {
+      const number = valueNumber(value);
+      return number.toString() + ' (0x' + number.toString(16).toUpperCase() + ')';
+    }
+    if (value.text !== undefined) {
+      const text = value.text.replace(/\0+$/, '');
+      const shown = limit && text.length > limit ? text.slice(0, limit) + '…' : text;
+      return '"' + shown.replace(/[\0-\x1f\x7f]/g, (c) => c === '\0' ? '\\0' : '\\x' +
+        c.charCodeAt(0).toString(16).padStart(2, '0')) + '"';
+    }
+    const bytes = value.bytes.replace(/(..)(?!$)/g, '$1 ').toUpperCase();
+    return limit && bytes.length > limit * 3 ? bytes.slice(0, limit * 3 - 1) + ' …' : bytes;
+  }
+  for (const item of items) {
+    item.valueLine = valueText(item.value, 48);
+    item.search = (item.name + '\u0000' + item.valueLine).toLowerCase();
+    item.tooltip = item.texts.map((text) => text.text).join('\n');
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // Which item holds each byte: the file cut into segments, each held by its innermost item
+  // (the deepest one; of two as deep, the later), -1 where none is.
+
+  const segments = (function () {
+    const ranged = items.filter((item) => item.ranged).map((item) => item.id);
+    const starts = new Float64Array(items.length);
+    const ends = new Float64Array(items.length);
+    const depths = new Int32Array(items.length);
+    for (const item of items) {
+      starts[item.id] = item.offset;
+      ends[item.id] = item.end;
+      depths[item.id] = item.depth;
+    }
+    const order = Int32Array.from(ranged).sort((a, b) => starts[a] - starts[b]);
+    const bounds = new Float64Array(2 * ranged.length + 1);
+    ranged.forEach((id, i) => { bounds[2 * i] = starts[id]; bounds[2 * i + 1] = ends[id]; });
+    bounds.sort();
+    // A heap of the items that hold the current position, the innermost on top.
+    const heap = new Int32Array(ranged.length);
+    let size = 0;
+    const above = (a, b) => depths[a] > depths[b] || (depths[a] === depths[b] && a > b);
+    const push = (id) => {
+      let i = size++;
+      while (i > 0) {
+        const up = (i - 1) >> 1;
+        if (!above(id, heap[up])) break;
+        heap[i] = heap[up];
+        i = up;
+      }
+      heap[i] = id;
+    };
+    const pop = () => {
+      const last = heap[--size];
+      let i = 0;
+      while (true) {
+        const left = 2 * i + 1;
+        if (left >= size) break;
+        const child = left + 1 < size && above(heap[left + 1], heap[left]) ? left + 1 : left;
+        if (!above(heap[child], last)) break;
+        heap[i] = heap[child];
+        i = child;
+      }
+      if (size > 0) heap[i] = last;
+    };
+    const segmentStarts = [], holders = [];
+    let next = 0;
+    for (let b = 0; b < bounds.length; b++) {
+      const bound = bounds[b];
+      if (b > 0 && bounds[b - 1] === bound) continue;
+      while (next < order.length && starts[order[next]] === bound) push(order[next++]);
+      while (size > 0 && ends[heap[0]] <= bound) pop();
+      const holder = size > 0 ? heap[0] : -1;
+      if (holders.length && holders[holders.length - 1] === holder) continue;
+      segmentStarts.push(bound);
+      holders.push(holder);
+    }
+    return { starts: Float64Array.from(segmentStarts), holders: Int32Array.from(holders) };
+  })();
+
+  function segmentIndex(offset) {
+    let low = 0, high = segments.starts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (segments.starts[middle] <= offset) low = middle;
+      else high = middle - 1;
+    }
+    return low;
+  }
+  const holderOf = (offset) => segments.holders[segmentIndex(offset)];
+
+  // The coverage ranges, as [start, end) lists.
+  const coverage = model.coverage || { uncovered: [], overlapping: [], beyondEnd: [] };
+  const toRange = (range) => ({ start: range.offset, end: range.offset + range.size, range });
+  const gapRanges = coverage.uncovered.map(toRange);
+  const overlapRanges = coverage.overlapping.map(toRange);
+  const beyondRanges = coverage.beyondEnd.map(toRange);
+  // n and N step through gaps and overlaps in file order.
+  const stops = gapRanges.concat(overlapRanges).sort((a, b) => a.start - b.start);
+  function rangeHolding(list, offset) {
+    let low = 0, high = list.length - 1;
+    while (low <= high) {
+      const middle = (low + high) >> 1;
+      if (list[middle].end <= offset) low = middle + 1;
+      else if (list[middle].start > offset) high = middle - 1;
+      else return list[middle];
+    }
+    return null;
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The selection: an item, or a range of bytes no item holds; the hex cursor; the hover.
+
+  const state = {
+    item: -1,          // the selected item, -1 for none
+    range: null,       // the highlighted bytes {start, end}, or null
+    cursor: 0,         // the byte the hex cursor stands on
+    hover: null,       // the range under the pointer
+    hoverItem: -1,
+    expanded: new Uint8Array(items.length),
+    filter: '',
+    visible: [],       // the items the tree shows, in order
+  };
+  for (const item of items) if (item.depth < 2) state.expanded[item.id] = 1;
+
+  function ancestorsOf(id) {
+    const chain = [];
+    for (let at = items[id].parent; at >= 0; at = items[at].parent) chain.push(at);
+    return chain;
+  }
+
+  function parentRanges() {
+    if (state.item < 0) return [];
+    return ancestorsOf(state.item).map((id) => items[id]).filter((item) => item.ranged)
+      .map((item) => ({ start: item.offset, end: item.end }));
+  }
+
+  function itemRange(item) {
+    return item.ranged ? { start: item.offset, end: item.end } : null;
+  }
+
+  function setHash(hash) {
+    if (location.hash !== hash) history.replaceState(null, '', hash);
+  }
+
+  // Selects an item; the cursor goes to its first byte unless a byte inside it was chosen.
+  function selectItem(id, options) {
+    const opts = options || {};
+    state.item = id;
+    const item = id >= 0 ? items[id] : null;
+    state.range = item ? itemRange(item) : null;
+    if (item && opts.cursor === undefined && item.offset !== undefined && item.offset < fileSize) {
+      state.cursor = item.offset;
+    }
+    if (opts.cursor !== undefined) state.cursor = opts.cursor;
+    if (item) revealItem(id);
+    if (!opts.keepHash) setHash(opts.cursor !== undefined ? '#' + hex(opts.cursor) : '#item-' + id);
+    if (opts.scrollHex !== false) hexView.show(Math.floor(state.cursor / 16));
+    refresh();
+  }
+
+  // Puts the cursor on a byte and selects what holds it: the innermost item, else the gap.
+  function selectByte(offset, options) {
+    const opts = options || {};
+    const at = Math.max(0, Math.min(offset, Math.max(fileSize - 1, 0)));
+    const holder = holderOf(at);
+    if (holder >= 0) {
+      selectItem(holder, { cursor: at, keepHash: opts.keepHash, scrollHex: opts.scrollHex });
+      return;
+    }
+    state.item = -1;
+    state.cursor = at;
+    const gap = rangeHolding(gapRanges, at);
+    state.range = gap ? { start: gap.start, end: gap.end } : { start: at, end: at + 1 };
+    if (!opts.keepHash) setHash('#' + hex(at));
+    if (opts.scrollHex !== false) hexView.show(Math.floor(at / 16));
+    refresh();
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // A list that draws only the rows in sight. Past MAX_SCROLL px the scroll position is scaled:
+  // the scroll bar then stands for the fraction of the rows above the view.
+
+  function VirtualList(scroller, makeRow, drawRow) {
+    const rowsBox = scroller.querySelector('.rows');
+    const spacer = scroller.querySelector('.spacer');
+    const pool = [];
+    let count = 0;
+    let top = 0;          // the row at the top of the view, fractional
+    let setScroll = -1;   // the scroll position last set here, whose event changes nothing
+
+    const viewRows = () => Math.max(1, scroller.clientHeight / ROW);
+    const maxTop = () => Math.max(0, count - viewRows());
+    const scrollRange = () => Math.max(0, spacer.offsetHeight + rowsBox.offsetHeight -
+                                          scroller.clientHeight);
+
+    function layout() {
+      const height = Math.min(count * ROW, MAX_SCROLL);
+      spacer.style.height = Math.max(0, height - scroller.clientHeight) + 'px';
+    }
+
+    function topFromScroll() {
+      const range = scrollRange();
+      if (count * ROW <= MAX_SCROLL || range === 0) return scroller.scrollTop / ROW;
+      return scroller.scrollTop / range * maxTop();
+    }
+
+    function scrollToTop(row) {
+      top = Math.max(0, Math.min(row, maxTop()));
+      const range = scrollRange();
+      scroller.scrollTop = count * ROW <= MAX_SCROLL || maxTop() === 0
+        ? top * ROW : top / maxTop() * range;
+      // Scaled, the position is coarser than a row: the row asked for stays.
+      setScroll = scroller.scrollTop;
+      draw();
+    }
+
+    function draw() {
+      const first = Math.floor(top);
+      const shown = Math.ceil(viewRows()) + 1;
+      while (pool.length < shown) {
+        const row = makeRow();
+        row.classList.add('row');
+        rowsBox.appendChild(row);
+        pool.push(row);
+      }
+      for (let i = 0; i < pool.length; i++) {
+        const row = pool[i];
+        const index = first + i;
+        if (i >= shown || index >= count) {
+          row.style.display = 'none';
+          continue;
+        }
+        row.style.display = '';
+        row.style.top = ((index - top) * ROW) + 'px';
+        drawRow(row, index);
+      }
+    }
+
+    scroller.addEventListener('scroll', () => {
+      if (Math.abs(scroller.scrollTop - setScroll) < 1) return;
+      setScroll = -1;
+      top = topFromScroll();
+      draw();
+      drawStripMarks();
+    }, { passive: true });
+    new ResizeObserver(() => { layout(); scrollToTop(top); }).observe(scroller);
+
+    return {
+      setCount(n) { count = n; layout(); scrollToTop(top); },
+      // Brings a row into view, leaving the view where it is when the row is already in it; a
+      // row far away comes to the middle of the view.
+      show(row) {
+        const view = Math.floor(viewRows());
+        if (row < top - view || row + 1 > top + 2 * view) scrollToTop(row - Math.floor(view / 2));
+        else if (row < top) scrollToTop(row);
+        else if (row + 1 > top + view) scrollToTop(row + 1 - view);
+      },
+      top: () => top,
+      viewRows,
+      draw,
+      scrollToTop,
+    };
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The tree.
+
+  const treeBox = $('tree');
+
+  function computeVisible() {
+    const visible = [];
+    if (state.filter) {
+      const wanted = new Uint8Array(items.length);
+      for (const item of items) {
+        if (!item.search.includes(state.filter)) continue;
+        for (let at = item.id; at >= 0 && !wanted[at]; at = items[at].parent) wanted[at] = 1;
+      }
+      for (let i = 0; i < items.length; i++) if (wanted[i]) visible.push(i);
+    } else {
+      for (let i = 0; i < items.length;) {
+        visible.push(i);
+        i = state.expanded[i] ? i + 1 : items[i].next;
+      }
+    }
+    state.visible = visible;
+    state.visibleIndex = new Map();
+    visible.forEach((id, index) => state.visibleIndex.set(id, index));
+  }
+
+  function makeTreeRow() {
+    const row = document.createElement('div');
+    row.setAttribute('role', 'treeitem');
+    for (const part of ['twisty', 'name', 'value', 'where']) {
+      const span = document.createElement('span');
+      span.className = part;
+      row.appendChild(span);
+    }
+    return row;
+  }
+
+  function drawTreeRow(row, index) {
+    const item = items[state.visible[index]];
+    const [twisty, name, value, where] = row.children;
+    row.dataset.item = item.id;
+    row.style.paddingLeft = (6 + item.depth * 14) + 'px';
+    const open = state.filter || state.expanded[item.id];
+    twisty.textContent = item.hasChildren ? (open ? '▾' : '▸') : '';
+    name.textContent = item.name;
+    value.textContent = item.valueLine;
+    where.textContent = item.offset !== undefined ? hex(item.offset) : '';
+    row.title = item.tooltip;
+    row.setAttribute('aria-selected', item.id === state.item ? 'true' : 'false');
+    if (item.hasChildren) row.setAttribute('aria-expanded', open ? 'true' : 'false');
+    else row.removeAttribute('aria-expanded');
+    row.classList.toggle('selected', item.id === state.item);
+    row.classList.toggle('parent', state.item >= 0 && isAncestor(item.id, state.item));
+    row.classList.toggle('hover', item.id === state.hoverItem);
+  }
+
+  function isAncestor(candidate, id) {
+    return candidate < id && items[candidate].next > id;
+  }
+
+  const treeView = VirtualList(treeBox, makeTreeRow, drawTreeRow);
+
+  function rebuildTree() {
+    computeVisible();
+    treeView.setCount(state.visible.length);
+  }
+
+  // Opens the item's ancestors so that the tree shows it, and scrolls to it.
+  function revealItem(id) {
+    let changed = false;
+    if (!state.filter) {
+      for (const at of ancestorsOf(id)) {
+        if (!state.expanded[at]) { state.expanded[at] = 1; changed = true; }
+      }
+    }
+    if (changed) rebuildTree();
+    const index = state.visibleIndex.get(id);
+    if (index !== undefined) treeView.show(index);
+  }
+
+  function toggle(id, open) {
+    if (!items[id].hasChildren || state.filter) return;
+    state.expanded[id] = open ? 1 : 0;
+    rebuildTree();
+    refresh();
+  }
+
+  treeBox.addEventListener('click', (event) => {
+    const row = event.target.closest('.row');
+    if (!row) return;
+    const id = Number(row.dataset.item);
+    if (event.target.classList.contains('twisty')) toggle(id, !state.expanded[id]);
+    else selectItem(id);
+    treeBox.focus({ preventScroll: true });
+  });
+  treeBox.addEventListener('dblclick', (event) => {
+    const row = event.target.closest('.row');
+    if (row && !event.target.classList.contains('twisty')) {
+      const id = Number(row.dataset.item);
+      toggle(id, !state.expanded[id]);
+    }
+  });
+  treeBox.addEventListener('mouseover', (event) => {
+    const row = event.target.closest('.row');
+    setHover(row ? Number(row.dataset.item) : -1);
+  });
+  treeBox.addEventListener('mouseleave', () => setHover(-1));
+
+  function treeKey(event) {
+    const list = state.visible;
+    if (list.length === 0) return false;
+    const current = state.visibleIndex.get(state.item);
+    const at = current === undefined ? -1 : current;
+    const item = at >= 0 ? items[list[at]] : null;
+    const go = (index) => selectItem(list[Math.max(0, Math.min(index, list.length - 1))]);
+    const page = Math.max(1, Math.floor(treeView.viewRows()) - 1);
+    switch (event.key) {
+      case 'ArrowDown': go(at + 1); return true;
+      case 'ArrowUp': go(Math.max(at - 1, 0)); return true;
+      case 'PageDown': go(at + page); return true;
+      case 'PageUp': go(Math.max(at - page, 0)); return true;
+      case 'Home': go(0); return true;
+      case 'End': go(list.length - 1); return true;
+      case 'ArrowRight':
+        if (!item) { go(0); return true; }
+        if (item.hasChildren && !state.expanded[item.id] && !state.filter) toggle(item.id, true);
+        else if (item.hasChildren) go(at + 1);
+        return true;
+      case 'ArrowLeft':
+        if (!item) { go(0); return true; }
+        if (item.hasChildren && state.expanded[item.id] && !state.filter) toggle(item.id, false);
+        else if (item.parent >= 0) selectItem(item.parent);
+        return true;
+      case 'Enter':
+        if (item) toggle(item.id, !state.expanded[item.id]);
+        return true;
+      default: return false;
+    }
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The hex view.
+
+  const hexBox = $('hex');
+  const rowCount = Math.ceil(fileSize / 16);
+
+  (function drawHexHead() {
+    const head = $('hex-head');
+    const offset = document.createElement('span');
+    offset.className = 'offset';
+    offset.textContent = L.offset;
+    const bytes = document.createElement('span');
+    bytes.className = 'bytes';
+    for (let i = 0; i < 16; i++) {
+      const cell = document.createElement('span');
+      cell.className = 'head-b';
+      cell.textContent = i.toString(16).toUpperCase().padStart(2, '0');
+      bytes.appendChild(cell);
+    }
+    head.append(offset, bytes);
+  })();
+
+  function makeHexRow() {
+    const row = document.createElement('div');
+    row.className = 'hex-row';
+    const offset = document.createElement('span');
+    offset.className = 'offset';
+    const bytes = document.createElement('span');
+    bytes.className = 'bytes';
+    const chars = document.createElement('span');
+    chars.className = 'chars';
+    for (let i = 0; i < 16; i++) {
+      bytes.appendChild(document.createElement('span'));
+      chars.appendChild(document.createElement('span'));
+    }
+    row.append(offset, bytes, chars);
+    return row;
+  }
+
+  const inRanges = (ranges, offset) => ranges.some((r) => offset >= r.start && offset < r.end);
+
+  function drawHexRow(row, index) {
+    const base = index * 16;
+    const [offsetCell, bytesBox, charsBox] = row.children;
+    offsetCell.textContent = base.toString(16).toUpperCase().padStart(8, '0');
+    const parents = parentRanges();
+    const w = windowIndex(base);
+    let segment = segmentIndex(base);
+    for (let i = 0; i < 16; i++) {
+      const offset = base + i;
+      const byteCell = bytesBox.children[i];
+      const charCell = charsBox.children[i];
+      if (offset >= fileSize) {
+        byteCell.className = charCell.className = '';
+        byteCell.textContent = charCell.textContent = '';
+        byteCell.removeAttribute('data-o');
+        continue;
+      }
+      while (segment + 1 < segments.starts.length && segments.starts[segment + 1] <= offset) {
+        segment++;
+      }
+      const holder = segments.holders[segment];
+      const carrier = w >= 0 && offset < windows[w].end ? windows[w]
+        : windows[windowIndex(offset)];
+      let classes = 'b';
+      if (holder < 0 && rangeHolding(gapRanges, offset)) classes += ' gap';
+      else classes += (segment & 1) ? ' band-b' : ' band-a';
+      if (overlapRanges.length && rangeHolding(overlapRanges, offset)) classes += ' overlap';
+      if (!carrier) classes += ' none';
+      if (state.range && offset >= state.range.start && offset < state.range.end) {
+        classes += ' selected';
+      } else if (inRanges(parents, offset)) {
+        classes += ' parent';
+      }
+      if (state.hover && offset >= state.hover.start && offset < state.hover.end) {
+        classes += ' hover';
+      }
+      if (offset === state.cursor) classes += ' cursor';
+      byteCell.className = classes;
+      charCell.className = classes.replace(/^b/, 'c');
+      byteCell.dataset.o = offset;
+      charCell.dataset.o = offset;
+      if (carrier) {
+        const value = carrier.bytes[offset - carrier.offset];
+        byteCell.textContent = value.toString(16).toUpperCase().padStart(2, '0');
+        charCell.textContent = value >= 0x20 && value < 0x7f ? String.fromCharCode(value) : '.';
+      } else {
+        byteCell.textContent = '··';
+        charCell.textContent = ' ';
+      }
+    }
+  }
+
+  const hexView = VirtualList(hexBox, makeHexRow, drawHexRow);
+
+  function byteFromEvent(event) {
+    const cell = event.target.closest('[data-o]');
+    return cell ? Number(cell.dataset.o) : -1;
+  }
+  hexBox.addEventListener('mousedown', (event) => {
+    const offset = byteFromEvent(event);
+    if (offset >= 0) {
+      selectByte(offset, { scrollHex: false });
+      event.preventDefault();
+      hexBox.focus({ preventScroll: true });
+    }
+  });
+  hexBox.addEventListener('mouseover', (event) => {
+    const offset = byteFromEvent(event);
+    if (offset < 0) return;
+    const holder = holderOf(offset);
+    if (holder >= 0) setHover(holder);
+    else {
+      const gap = rangeHolding(gapRanges, offset);
+      setHover(-1, gap ? { start: gap.start, end: gap.end } : null);
+    }
+  });
+  hexBox.addEventListener('mouseleave', () => setHover(-1));
+
+  function hexKey(event) {
+    const page = Math.max(1, Math.floor(hexView.viewRows()) - 1) * 16;
+    const steps = {
+      ArrowLeft: -1, ArrowRight: 1, ArrowUp: -16, ArrowDown: 16, PageUp: -page, PageDown: page,
+    };
+    if (event.key === 'Home' || event.key === 'End') {
+      selectByte(event.key === 'Home' ? 0 : fileSize - 1);
+      return true;
+    }
+    const step = steps[event.key];
+    if (step === undefined || fileSize === 0) return false;
+    selectByte(Math.max(0, Math.min(state.cursor + step, fileSize - 1)));
+    return true;
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // Hover, shared by both views.
+
+  let hoverFrame = 0;
+  function setHover(id, range) {
+    const newRange = id >= 0 ? itemRange(items[id]) : (range || null);
+    if (id === state.hoverItem && JSON.stringify(newRange) === JSON.stringify(state.hover)) return;
+    state.hoverItem = id;
+    state.hover = newRange;
+    if (!hoverFrame) {
+      hoverFrame = requestAnimationFrame(() => { hoverFrame = 0; treeView.draw(); hexView.draw(); });
+    }
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // The strip: the whole file (and what items claim past its end), items coloured by depth.
+
+  const strip = $('strip');
+  const stripBase = document.createElement('canvas');
+  const stripEnd = Math.max(fileSize, ...beyondRanges.map((r) => r.end), 1);
+
+  function cssVar(name) {
+    return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+  }
+
+  function drawStripBase() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(strip.clientWidth * ratio));
+    const height = Math.round(22 * ratio);
+    strip.width = stripBase.width = width;
+    strip.height = stripBase.height = height;
+    const context = stripBase.getContext('2d');
+    const x = (offset) => offset / stripEnd * width;
+    context.fillStyle = cssVar('--band-b');
+    context.fillRect(0, 0, width, height);
+    const lane = height * 0.6;
+    for (let i = 0; i < segments.starts.length; i++) {
+      const start = segments.starts[i];
+      if (start >= fileSize) break;
+      const end = Math.min(i + 1 < segments.starts.length ? segments.starts[i + 1] : fileSize,
+                           fileSize);
+      const holder = segments.holders[i];
+      const x0 = x(start), x1 = Math.max(x(end), x0 + 1);
+      if (holder >= 0) {
+        context.fillStyle = DEPTH_COLOURS[items[holder].depth % DEPTH_COLOURS.length];
+        context.fillRect(x0, 0, x1 - x0, lane);
+      }
+    }
+    const hatch = (ranges, colour, top, bottom) => {
+      context.fillStyle = colour;
+      for (const range of ranges) {
+        const x0 = x(range.start), x1 = Math.max(x(range.end), x0 + 2);
+        context.fillRect(x0, top, x1 - x0, bottom - top);
+      }
+    };
+    hatch(gapRanges, cssVar('--gap'), 0, lane);
+    hatch(overlapRanges, cssVar('--overlap'), lane, height);
+    hatch(beyondRanges, cssVar('--hover'), lane, height);
+    if (stripEnd > fileSize) {
+      context.fillStyle = cssVar('--fg');
+      context.fillRect(x(fileSize) - 1, 0, 2, height);
+    }
+    drawStripMarks();
+  }
+
+  function drawStripMarks() {
+    const context = strip.getContext('2d');
+    const width = strip.width, height = strip.height;
+    context.drawImage(stripBase, 0, 0);
+    const x = (offset) => offset / stripEnd * width;
+    const first = hexView.top() * 16;
+    const last = first + hexView.viewRows() * 16;
+    context.strokeStyle = cssVar('--fg');
+    context.lineWidth = 1;
+    const x0 = x(first), x1 = Math.max(x(Math.min(last, fileSize)), x0 + 2);
+    context.strokeRect(x0 + 0.5, 0.5, x1 - x0 - 1, height - 1);
+    if (state.range) {
+      context.fillStyle = cssVar('--cursor');
+      const s0 = x(state.range.start);
+      context.fillRect(s0 - 1, 0, Math.max(x(state.range.end) - s0, 3), height);
+    }
+  }
+
+  strip.addEventListener('click', (event) => {
+    const box = strip.getBoundingClientRect();
+    const offset = Math.floor((event.clientX - box.left) / box.width * stripEnd);
+    if (offset < fileSize) selectByte(offset);
+    hexBox.focus({ preventScroll: true });
+  });
+  new ResizeObserver(drawStripBase).observe(strip);
+  window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', drawStripBase);
+
+  // ---------------------------------------------------------------------------------------
+  // The side pane: the selection, the gaps and overlaps, the report.
+
+  function element(tag, text, className) {
+    const node = document.createElement(tag);
+    if (text !== undefined) node.textContent = text;
+    if (className) node.className = className;
+    return node;
+  }
+
+  function drawInfo() {
+    const info = $('info');
+    info.replaceChildren();
+    const range = state.range;
+    info.dataset.item = state.item;
+    info.dataset.start = range ? range.start : '';
+    info.dataset.end = range ? range.end : '';
+    document.body.dataset.cursor = state.cursor;
+    if (state.item < 0) {
+      if (!range) return;
+      info.append(element('h2', L.gap));
+      info.append(rangeTable(range.start, range.end - range.start));
+      return;
+    }
+    const item = items[state.item];
+    const path = element('div', undefined, 'path');
+    for (const id of ancestorsOf(item.id).reverse()) {
+      const link = element('a', items[id].name);
+      link.addEventListener('click', () => selectItem(id));
+      path.append(link, ' › ');
+    }
+    info.append(path, element('h2', item.name));
+    const table = item.offset !== undefined
+      ? rangeTable(item.offset, item.size) : element('table');
+    const addRow = (label, text) => {
+      const row = table.insertRow();
+      row.append(element('th', label), element('td', text));
+    };
+    addRow(L.level, String(item.level));
+    if (item.value) addRow(L.value, valueText(item.value, 0));
+    info.append(table);
+    for (const text of item.texts) {
+      const box = element('div', undefined, 'text');
+      box.append(element('span', text.kind === 'description' ? L.description : L.detail, 'kind'),
+                 text.text);
+      info.append(box);
+    }
+  }
+
+  function rangeTable(offset, size) {
+    const table = element('table');
+    const addRow = (label, text) => {
+      const row = table.insertRow();
+      row.append(element('th', label), element('td', text));
+    };
+    addRow(L.offset, both(offset));
+    if (size !== undefined) {
+      addRow(L.size, both(size) + ' ' + L.bytes);
+      addRow(L.end, both(offset + size));
+    }
+    if (windowIndex(offset) < 0 && offset < fileSize) addRow('', L.notEmbedded);
+    return table;
+  }
+
+  // The gaps, overlaps and claims past the end: one list with a heading per kind, drawn like the
+  // views (a file can have thousands of gaps).
+  const gapEntries = [];
+  const gapEntryOf = new Map();
+  (function collectGapEntries() {
+    const section = (title, ranges, describe) => {
+      gapEntries.push({ kind: 'head', text: title });
+      if (ranges.length === 0) gapEntries.push({ kind: 'empty', text: L.none });
+      for (const range of ranges) {
+        if (!gapEntryOf.has(range.start)) gapEntryOf.set(range.start, gapEntries.length);
+        gapEntries.push({
+          kind: 'entry', start: range.start,
+          text: hex(range.start) + '–' + hex(range.end) + ' (' + (range.end - range.start) +
+                ' ' + L.bytes + ')',
+          who: describe ? describe(range) : '',
+        });
+      }
+    };
+    section(L.uncovered, gapRanges);
+    section(L.overlapping, overlapRanges,
+            (range) => L.overlap + ' ' + range.range.items.map((item) => item.name).join(', '));
+    section(L.beyondEnd, beyondRanges);
+  })();
+
+  function makeGapRow() {
+    const row = document.createElement('div');
+    row.append(element('span'), element('span', undefined, 'who'));
+    return row;
+  }
+
+  function drawGapRow(row, index) {
+    const entry = gapEntries[index];
+    row.className = 'row ' + entry.kind;
+    row.children[0].textContent = entry.text;
+    row.children[1].textContent = entry.who ? ' ' + entry.who : '';
+    if (entry.kind === 'entry') row.dataset.start = entry.start;
+    else row.removeAttribute('data-start');
+    row.classList.toggle('current', entry.kind === 'entry' && state.item < 0 && !!state.range &&
+                         state.range.start === entry.start);
+  }
+
+  const gapBox = $('gaps');
+  gapBox.style.height = Math.min(gapEntries.length, 16) * ROW + 'px';
+  const gapList = VirtualList(gapBox, makeGapRow, drawGapRow);
+  gapBox.addEventListener('click', (event) => {
+    const row = event.target.closest('.row');
+    if (row && row.dataset.start !== undefined && Number(row.dataset.start) < fileSize) {
+      selectByte(Number(row.dataset.start));
+    }
+  });
+
+  function markCurrentGap() {
+    if (state.item < 0 && state.range && gapEntryOf.has(state.range.start)) {
+      gapList.show(gapEntryOf.get(state.range.start));
+    }
+    gapList.draw();
+  }
+
+  function stepGap(forward) {
+    if (stops.length === 0) return;
+    const from = state.cursor;
+    let target = forward ? stops.find((stop) => stop.start > from)
+      : [...stops].reverse().find((stop) => stop.start < from);
+    if (!target) target = forward ? stops[0] : stops[stops.length - 1];
+    if (target.start < fileSize) selectByte(target.start);
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // Go to, filter, copy, status.
+
+  const gotoBox = $('goto');
+  const filterBox = $('filter');
+  let statusTimer = 0;
+  function status(text, error) {
+    const box = $('status');
+    box.textContent = text;
+    box.classList.toggle('error', !!error);
+    clearTimeout(statusTimer);
+    statusTimer = setTimeout(() => { box.textContent = ''; }, 4000);
+  }
+
+  // 0x1A and 1Ah are hexadecimal, digits alone decimal, anything with a-f hexadecimal.
+  function parseOffset(text) {
+    const t = text.trim().toLowerCase().replace(/_/g, '');
+    let match;
+    if ((match = /^(?:0x|\$|#)([0-9a-f]+)$/.exec(t)) || (match = /^([0-9a-f]+)h$/.exec(t))) {
+      return parseInt(match[1], 16);
+    }
+    if (/^[0-9]+$/.test(t)) return parseInt(t, 10);
+    if (/^[0-9a-f]+$/.test(t)) return parseInt(t, 16);
+    return NaN;
+  }
+
+  gotoBox.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      const offset = parseOffset(gotoBox.value);
+      if (!(offset >= 0 && offset < fileSize)) { status(L.badOffset, true); return; }
+      selectByte(offset);
+      hexBox.focus({ preventScroll: true });
+    } else if (event.key === 'Escape') {
+      hexBox.focus({ preventScroll: true });
+    }
+  });
+
+  filterBox.addEventListener('input', () => {
+    state.filter = filterBox.value.trim().toLowerCase();
+    rebuildTree();
+    if (state.filter) {
+      let matches = 0;
+      for (const item of items) if (item.search.includes(state.filter)) matches++;
+      status(matches + ' ' + L.matches);
+    }
+    const index = state.visibleIndex.get(state.item);
+    if (index !== undefined) treeView.show(index);
+    refresh();
+  });
+  filterBox.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') {
+      filterBox.value = '';
+      filterBox.dispatchEvent(new Event('input'));
+      treeBox.focus({ preventScroll: true });
+    } else if (event.key === 'Enter' || event.key === 'ArrowDown') {
+      // The first match, or the selection when it matches.
+      const first = state.visible.find((id) => items[id].search.includes(state.filter));
+      if (state.filter && first !== undefined &&
+          !(state.item >= 0 && items[state.item].search.includes(state.filter))) {
+        selectItem(first);
+      }
+      treeBox.focus({ preventScroll: true });
+      event.preventDefault();
+    }
+  });
+
+  function copy(text) {
+    const done = () => status(L.copied + ' ' + text);
+    const fallback = () => {
+      const area = element('textarea');
+      area.value = text;
+      document.body.append(area);
+      area.select();
+      document.execCommand('copy');
+      area.remove();
+      done();
+    };
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(text).then(done, fallback);
+    } else {
+      fallback();
+    }
+  }
+
+  // ---------------------------------------------------------------------------------------
+  // Keys.
+
+  document.addEventListener('keydown', (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    if (event.target instanceof HTMLInputElement) return;
+    let done = false;
+    if (treeBox.contains(document.activeElement)) done = treeKey(event);
+    else if (hexBox.contains(document.activeElement)) done = hexKey(event);
+    else if (event.key.startsWith('Arrow') || event.key.startsWith('Page')) {
+      hexBox.focus({ preventScroll: true });
+      done = hexKey(event);
+    }
+    if (!done) {
+      done = true;
+      switch (event.key) {
+        case 'g': gotoBox.focus(); gotoBox.select(); break;
+        case '/': filterBox.focus(); filterBox.select(); break;
+        case 'n': stepGap(true); break;
+        case 'N': stepGap(false); break;
+        case 'c': copy(hex(state.range ? state.range.start : state.cursor)); break;
+        case 'y':
+          if (state.item >= 0 && items[state.item].value) {
+            copy(valueText(items[state.item].value, 0));
+          } else {
+            status(L.noValue, true);
+          }
+          break;
+        default: done = false;
+      }
+    }
+    if (done) event.preventDefault();
+  });
+
+  // ---------------------------------------------------------------------------------------
+  // Drawing and the hash.
+
+  function refresh() {
+    treeView.draw();
+    hexView.draw();
+    drawInfo();
+    markCurrentGap();
+    drawStripMarks();
+  }
+
+  function restoreHash() {
+    const hash = decodeURIComponent(location.hash.slice(1));
+    let match;
+    if ((match = /^item-(\d+)$/.exec(hash)) && Number(match[1]) < items.length) {
+      selectItem(Number(match[1]), { keepHash: true });
+      return true;
+    }
+    if ((match = /^0x([0-9a-fA-F]+)$/.exec(hash)) && parseInt(match[1], 16) < fileSize) {
+      selectByte(parseInt(match[1], 16), { keepHash: true });
+      return true;
+    }
+    return false;
+  }
+  window.addEventListener('hashchange', restoreHash);
+
+  function start() {
+    for (const node of document.querySelectorAll('[data-label]')) {
+      node.textContent = L[node.dataset.label];
+    }
+    $('file-name').textContent = items.length ? items[0].name : model.path;
+    const facts = [both(fileSize) + ' ' + L.bytes, items.length + ' ' + L.items];
+    if (!carried.all) facts.push(L.windows);
+    $('file-facts').textContent = facts.join(' · ');
+    const keys = $('keys');
+    for (const [key, what] of L.keys) keys.append(element('kbd', key), ' ' + what + '  ');
+    if (model.report) $('report').textContent = model.report;
+    else $('report-box').hidden = true;
+    gapList.setCount(gapEntries.length);
+    rebuildTree();
+    hexView.setCount(rowCount);
+    // The strip is drawn when its size is first known (its ResizeObserver), once.
+    if (!restoreHash()) {
+      if (items.length) selectItem(0, { keepHash: true });
+      else refresh();
+    }
+    treeBox.focus({ preventScroll: true });
+    document.body.dataset.readyMs = Math.round(performance.now());
+    document.body.dataset.ready = 'true';
+  }
+  start();
+})();

@@ -1,0 +1,360 @@
+// zda-dump --html without a browser: the model the page carries is the file's JSON document, the
+// bytes it carries are the file's, and the options behave. tests/browser/ drives the page itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/sample_files.h"
+#include "support/temp_files.h"
+#include "support/tga_builder.h"
+
+namespace zda::test {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs zda-dump with args (and LANG unset); stdout and stderr go to files.
+Outcome Dump(std::vector<std::string> args) {
+  static TempDir outputs;
+  const std::string outFile = (outputs.Path() / "stdout").string();
+  const std::string errFile = (outputs.Path() / "stderr").string();
+  args.insert(args.begin(), ZDA_DUMP_FILE);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  char* envp[] = {nullptr};
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    execve(ZDA_DUMP_FILE, argv.data(), envp);
+    _exit(127);
+  }
+  Outcome run;
+  int wait = 0;
+  waitpid(child, &wait, 0);
+  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  run.out = ReadAll(outFile);
+  run.err = ReadAll(errFile);
+  return run;
+}
+
+// The text of the page's script element with this id.
+std::string ScriptText(const std::string& page, const std::string& id) {
+  const std::string open = "<script type=\"application/json\" id=\"" + id + "\">";
+  const std::size_t start = page.find(open);
+  if (start == std::string::npos) return {};
+  const std::size_t from = start + open.size();
+  return page.substr(from, page.find("</script>", from) - from);
+}
+
+std::string ScriptSafe(const std::string& json) {
+  std::string safe;
+  for (const char character : json) {
+    if (character == '<') {
+      safe += "\\u003c";
+    } else {
+      safe += character;
+    }
+  }
+  return safe;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+Bytes Base64Decoded(const std::string& text) {
+  static const std::string DIGITS =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  Bytes bytes;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (const char character : text) {
+    if (character == '=') break;
+    group = (group << 6) | static_cast<std::uint32_t>(DIGITS.find(character));
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<std::uint8_t>(group >> bits));
+    }
+  }
+  return bytes;
+}
+
+// The page's model must be the --json document of the file, byte for byte but for '<'.
+void ExpectModelIsTheJsonDocument(const std::string& path) {
+  const Outcome json = Dump({"--json", "--lang", "en", path});
+  const Outcome page = Dump({"--html", "--lang", "en", path});
+  ASSERT_EQ(json.status, 0) << json.err;
+  ASSERT_EQ(page.status, 0) << page.err;
+  ASSERT_FALSE(json.out.empty());
+  EXPECT_EQ(ScriptText(page.out, "zda-model") + "\n", ScriptSafe(json.out));
+  // Nothing from the file ends an element or opens a comment: the page's own three scripts
+  // close, and nothing else does.
+  EXPECT_EQ(Count(page.out, "</script"), 3u);
+  EXPECT_EQ(Count(page.out, "<!--"), 0u);
+}
+
+Bytes AsBytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+// A 2 x 1 image with an image ID and an extension area whose author name and comments hold text.
+Bytes TgaWithTexts(const std::string& id, const std::string& text) {
+  TgaHeaderFields header = TrueColorHeader(2, 1);
+  header.idLength = static_cast<std::uint8_t>(id.size());
+  TgaBuilder tga(header);
+  tga.Append(AsBytes(id));
+  tga.Append(UncompressedPixels(header));
+  TgaExtensionFields area;
+  area.authorName = text;
+  area.authorComments = text;
+  area.jobName = text;
+  const std::uint32_t extension = tga.AppendExtensionArea(area);
+  tga.AppendFooter(extension, 0);
+  return tga.bytes();
+}
+
+class HtmlPageTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(HtmlPageTest, ModelIsTheJsonDocumentOfEverySampleFile) {
+  for (const SampleFile& sample : SampleFiles()) {
+    SCOPED_TRACE(sample.name);
+    ExpectModelIsTheJsonDocument(dir_.Write(sample.name, sample.bytes));
+  }
+}
+
+TEST_F(HtmlPageTest, ModelIsTheJsonDocumentWhateverTheNamesAndTextsHold) {
+  struct Case {
+    std::string fileName;
+    std::string id;    // the image ID, code page 932
+    std::string text;  // the author name, comments and job name, code page 932
+  };
+  const Case cases[] = {
+      {"</script><script>alert(1)</script>.tga", "</script>", "</SCRIPT><!--"},
+      {"<!--x-->.tga", "<!--", "-->"},
+      {"line\u2028separator\u2029.tga", "\xe2\x80\xa8", "a\xe2\x80\xa9z"},
+      {"日本語の名前.tga", "\x93\xfa\x96\x7b\x8c\xea", "\x83\x65\x83\x58\x83\x67</script>"},
+      {"quote\"amp&.tga", "&lt;\"'", "\\u003c <\\/script>"},
+      {"bad-cp932.tga", "\x81\x7f\xff", "\x82"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.fileName);
+    ExpectModelIsTheJsonDocument(dir_.Write(test.fileName, TgaWithTexts(test.id, test.text)));
+  }
+}
+
+// A file whose bytes a windowed page does not all carry: 48 KiB of image data, five unclaimed
+// bytes, a developer field, 3000 unclaimed bytes, the directory, the extension area, the footer.
+Bytes TgaWithFarApartParts() {
+  const TgaHeaderFields header = TrueColorHeader(256, 64);
+  TgaBuilder tga(header);
+  tga.Append(UncompressedPixels(header));
+  tga.AppendFill(5, 0xEE);
+  const std::uint32_t field = tga.Append(AsBytes("DEV!"));
+  tga.AppendFill(3000, 0x5A);
+  const std::uint32_t directory = tga.AppendDeveloperDirectory({{7, field, 4}});
+  TgaExtensionFields area;
+  area.authorName = "windows";
+  const std::uint32_t extension = tga.AppendExtensionArea(area);
+  tga.AppendFooter(extension, directory);
+  return tga.bytes();
+}
+
+struct Window {
+  std::uint64_t offset = 0;
+  Bytes bytes;
+};
+
+std::vector<Window> PageWindows(const std::string& page, std::uint64_t* fileSize, bool* all) {
+  const Json carried = Json::parse(ScriptText(page, "zda-bytes"));
+  *fileSize = carried["fileSize"];
+  *all = carried["all"];
+  std::vector<Window> windows;
+  for (const Json& window : carried["windows"]) {
+    windows.push_back({window[0].get<std::uint64_t>(), Base64Decoded(window[1])});
+  }
+  return windows;
+}
+
+bool Carried(const std::vector<Window>& windows, std::uint64_t offset) {
+  for (const Window& window : windows) {
+    if (offset >= window.offset && offset < window.offset + window.bytes.size()) return true;
+  }
+  return false;
+}
+
+void VisitRanged(const Json& items, const std::function<void(std::uint64_t, std::uint64_t)>& f) {
+  for (const Json& item : items) {
+    if (item.contains("offset") && item.contains("size") && item["size"] > 0) {
+      f(item["offset"], item["offset"].get<std::uint64_t>() + item["size"].get<std::uint64_t>());
+    }
+    if (item.contains("children")) VisitRanged(item["children"], f);
+  }
+}
+
+TEST_F(HtmlPageTest, WindowsHoldTheFilesBytesAroundEveryItemAndGap) {
+  const Bytes file = TgaWithFarApartParts();
+  const std::string path = dir_.Write("far.tga", file);
+  const Outcome page = Dump({"--html", "--html-bytes", "windows", path});
+  ASSERT_EQ(page.status, 0) << page.err;
+  std::uint64_t fileSize = 0;
+  bool all = true;
+  const std::vector<Window> windows = PageWindows(page.out, &fileSize, &all);
+  EXPECT_EQ(fileSize, file.size());
+  EXPECT_FALSE(all);
+  std::uint64_t carried = 0;
+  std::uint64_t previousEnd = 0;
+  for (const Window& window : windows) {
+    ASSERT_LE(window.offset + window.bytes.size(), file.size());
+    EXPECT_TRUE(std::equal(window.bytes.begin(), window.bytes.end(),
+                           file.begin() + static_cast<std::ptrdiff_t>(window.offset)));
+    EXPECT_TRUE(windows.front().offset == window.offset || window.offset > previousEnd);
+    previousEnd = window.offset + window.bytes.size();
+    carried += window.bytes.size();
+  }
+  EXPECT_LT(carried, file.size() / 4);
+
+  const Json model = Json::parse(ScriptText(page.out, "zda-model"));
+  std::size_t ranges = 0;
+  const auto expectEndsCarried = [&](std::uint64_t start, std::uint64_t end) {
+    if (start >= file.size()) return;
+    ++ranges;
+    EXPECT_TRUE(Carried(windows, start)) << start;
+    EXPECT_TRUE(Carried(windows, std::min<std::uint64_t>(end, file.size()) - 1)) << end;
+  };
+  VisitRanged(model["items"], expectEndsCarried);
+  const Json& gaps = model["coverage"]["uncovered"];
+  ASSERT_EQ(gaps.size(), 2u);
+  for (const Json& gap : gaps) {
+    expectEndsCarried(gap["offset"],
+                      gap["offset"].get<std::uint64_t>() + gap["size"].get<std::uint64_t>());
+  }
+  EXPECT_GT(ranges, 40u);
+}
+
+TEST_F(HtmlPageTest, CarriesEveryByteWhenAskedOrWhenTheFileIsSmall) {
+  const Bytes file = TgaWithFarApartParts();
+  const std::string path = dir_.Write("far.tga", file);
+  for (const char* mode : {"auto", "all"}) {
+    SCOPED_TRACE(mode);
+    const Outcome page = Dump({"--html", "--html-bytes", mode, path});
+    ASSERT_EQ(page.status, 0) << page.err;
+    std::uint64_t fileSize = 0;
+    bool all = false;
+    const std::vector<Window> windows = PageWindows(page.out, &fileSize, &all);
+    EXPECT_TRUE(all);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].offset, 0u);
+    EXPECT_EQ(windows[0].bytes, file);
+  }
+}
+
+TEST_F(HtmlPageTest, IsOfflineAndInTheChosenLanguage) {
+  const std::string path = dir_.Write("a.tga", FullTga());
+  const Outcome english = Dump({"--html", "--lang", "en", path});
+  const Outcome japanese = Dump({"--html", "--lang", "ja", path});
+  EXPECT_NE(english.out.find("<html lang=\"en\">"), std::string::npos);
+  EXPECT_NE(japanese.out.find("<html lang=\"ja\">"), std::string::npos);
+  EXPECT_NE(english.out.find("default-src 'none'"), std::string::npos);
+  for (const char* remote : {"http:", "https:", "src=", "href=", "@import", "url("}) {
+    EXPECT_EQ(english.out.find(remote), std::string::npos) << remote;
+  }
+}
+
+TEST_F(HtmlPageTest, OptionsAndExitStatus) {
+  const std::string good = dir_.Write("good.tga", FullTga());
+  const std::string other = dir_.Write("other.tga", FullTga());
+  const std::string bad = dir_.Write("bad.tga", Bytes{1, 2, 3});
+  const std::string page = (dir_.Path() / "page.html").string();
+  const std::string noFolder = (dir_.Path() / "none" / "page.html").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool writesStdout;
+    bool writesPage;
+    std::string err;  // a part of stderr
+  };
+  const Case cases[] = {
+      {{"--html", good}, 0, true, false, ""},
+      {{"--html", good, "-o", page}, 0, false, true, ""},
+      {{"--html", "--html-bytes", "windows", good, "--output", page}, 0, false, true, ""},
+      {{"--html", bad, "-o", page}, 1, false, false, "bad.tga: "},
+      {{"--html", (dir_.Path() / "missing.tga").string()}, 1, false, false, "missing.tga: "},
+      {{"--html", good, other}, 2, false, false, "--html takes exactly one FILE"},
+      {{"--html", "--json", good}, 2, false, false, "excludes"},
+      {{"--html", "--raw", good}, 2, false, false, "excludes"},
+      {{"--html", "--probe", good}, 2, false, false, "excludes"},
+      {{"--html", "--html-bytes", "some", good}, 2, false, false, "--html-bytes"},
+      {{"--html", good, "-o", noFolder}, 2, false, false, "cannot write"},
+      {{"--json", good, "-o", page}, 0, false, true, ""},
+      {{good, "-o", page}, 0, false, true, ""},
+      {{"--raw", good, "-o", page}, 0, false, true, ""},
+      {{"--raw", bad, "-o", page}, 1, false, false, "bad.tga: "},
+      {{"--probe", good, "-o", page}, 0, false, true, ""},
+      {{good, "-o", noFolder}, 2, false, false, "cannot write"},
+  };
+  for (const Case& test : cases) {
+    std::string line;
+    for (const std::string& arg : test.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    std::filesystem::remove(page);
+    const Outcome run = Dump(test.args);
+    EXPECT_EQ(run.status, test.status) << run.err;
+    EXPECT_EQ(!run.out.empty(), test.writesStdout);
+    EXPECT_EQ(std::filesystem::exists(page), test.writesPage);
+    EXPECT_NE(run.err.find(test.err), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(HtmlPageTest, OutputFileHoldsWhatStdoutWould) {
+  const std::string good = dir_.Write("good.tga", FullTga());
+  const std::string file = (dir_.Path() / "out").string();
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{"--html"},
+                                               {"--json"},
+                                               {"--color=never"},
+                                               {"--raw"},
+                                               {"--raw-report"}}) {
+    SCOPED_TRACE(mode.front());
+    std::vector<std::string> args = mode;
+    args.push_back(good);
+    const Outcome toStdout = Dump(args);
+    args.insert(args.end(), {"-o", file});
+    const Outcome toFile = Dump(args);
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_TRUE(toFile.out.empty());
+    EXPECT_EQ(ReadAll(file), toStdout.out);
+  }
+}
+
+}  // namespace
+}  // namespace zda::test

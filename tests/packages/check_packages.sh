@@ -1,0 +1,153 @@
+#!/bin/bash
+# Checks the release files in dist/ (scripts/package): lintian on the .deb; the .deb unpacked into
+# a scratch root, its zda-dump run on the samples with no other plug-in reachable; the 64-bit zip
+# unpacked and its zda-dump.exe run on the samples under wine64, its raw output compared with the
+# .deb's zda-dump; the 32-bit zip's DLL put through the static checks of the Windows builds.
+# Prints each package's file list. Without lintian, wine64 or a MinGW toolchain the check that
+# needs it is skipped with a message; under CI=true that fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+missing() {
+  [[ ${CI:-} == true ]] && fail "$* (required when CI=true)"
+  echo "SKIPPED: $*"
+}
+
+# Exactly one file matches.
+only() {
+  [[ $# == 1 && -f $1 ]] || fail "expected one file, found: $*"
+  echo "$1"
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zda-packages-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+samples=("$root"/samples/*.tga "$root"/samples/*.ras)
+
+# --- the .deb -------------------------------------------------------------------------------
+deb=$(only dist/zda-dump_*.deb)
+echo "== $deb"
+dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --contents "$deb"
+
+if command -v lintian >/dev/null; then
+  echo "== lintian $deb"
+  # lintian's own exit status is left aside: errors and warnings are counted below.
+  lintian --display-info --pedantic "$deb" >"$scratch/lintian.txt" 2>&1 || true
+  cat "$scratch/lintian.txt"
+  if grep -E '^[EW]: ' "$scratch/lintian.txt"; then
+    fail "lintian reports errors or warnings"
+  fi
+  echo "PASS: lintian, no error and no warning"
+else
+  missing "lintian is not installed (as root: apt-get install lintian)"
+fi
+
+# Everything belongs to root; programs and folders 0755, other files 0644.
+bad_modes=$(dpkg-deb --contents "$deb" | awk '
+  $2 != "root/root" { print "owner", $0 }
+  /^d/ && $1 != "drwxr-xr-x" { print "mode", $0 }
+  /^-/ && $6 ~ /\/usr\/bin\// && $1 != "-rwxr-xr-x" { print "mode", $0 }
+  /^-/ && $6 !~ /\/usr\/bin\// && $1 != "-rw-r--r--" { print "mode", $0 }')
+[[ -z $bad_modes ]] || fail "owners or modes in the .deb:
+$bad_modes"
+
+deb_root=$scratch/deb
+dpkg -x "$deb" "$deb_root"
+zda_dump=$deb_root/usr/bin/zda-dump
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+plugin=$deb_root/usr/lib/$multiarch/zda-img/ZDA_IMG.zda
+[[ -f $plugin ]] || fail "no plug-in at usr/lib/$multiarch/zda-img/ZDA_IMG.zda"
+# No ZDA_PLUGIN, nothing next to the program: only the installed place can hold the plug-in.
+run_deb_dump() { env -u ZDA_PLUGIN "$zda_dump" "$@"; }
+run_deb_dump --version | tee "$scratch/version.txt"
+grep -qxF "plug-in $plugin" "$scratch/version.txt" || fail "the unpacked zda-dump did not load $plugin"
+run_deb_dump --lang en "${samples[@]}" >"$scratch/tree.txt" || fail "the unpacked zda-dump failed on the samples"
+grep -q "every byte is covered by exactly one item" "$scratch/tree.txt" || fail "no coverage in the output"
+run_deb_dump --lang en --raw --name sample.tga - <"$root/samples/sample.tga" >"$scratch/stdin.block"
+run_deb_dump --lang en --raw "$root/samples/sample.tga" >"$scratch/file.block"
+cmp -s "$scratch/stdin.block" "$scratch/file.block" || fail "standard input and the file differ"
+zcat "$deb_root/usr/share/man/man1/zda-dump.1.gz" | grep -q '^\.SH' || fail "no man page"
+echo "PASS: the unpacked .deb analyses the samples with its own plug-in, from files and from stdin"
+
+# --- the zips -------------------------------------------------------------------------------
+# Both texts of a zip use CR LF on every line.
+check_texts() {
+  local dir=$1 text
+  for text in README.txt LICENSE.txt; do
+    [[ -s $dir/$text ]] || fail "no $text in the zip"
+    if grep -q $'[^\r]$' "$dir/$text" || grep -qx '' "$dir/$text"; then
+      fail "$text has lines without CR LF"
+    fi
+  done
+}
+
+# Lists and unpacks a zip into dir; it holds one folder named like itself.
+unzip_into() {
+  local zip=$1 dir=$2
+  unzip -l "$zip"
+  mkdir -p "$dir"
+  unzip -q "$zip" -d "$dir"
+}
+
+zip64=$(ls dist/zda-img-*-win64.zip 2>/dev/null || true)
+if [[ -n $zip64 ]]; then
+  echo "== $zip64"
+  unzip_into "$zip64" "$scratch/win64"
+  dir64=$scratch/win64/$(basename "$zip64" .zip)
+  check_texts "$dir64"
+  # The samples under wine64, through the wine test's zda-dump comparison: every raw block and
+  # report of the zip's zda-dump.exe equals the unpacked .deb's.
+  wine_dir=$scratch/wine
+  mkdir -p "$wine_dir/files"
+  cp "${samples[@]}" "$wine_dir/files/"
+  (cd "$wine_dir/files" && ls) >"$wine_dir/cases.txt"
+  status=0
+  env -u ZDA_PLUGIN ZDA_WINEPREFIX="$root/build/win64/wineprefix" \
+    ZDA_WINE_LOCALE_DIR="$root/build/win64/wine-locale" ZDA_WINE_DIR="$wine_dir" \
+    ZDA_DUMP_WINDOWS="$dir64/zda-dump.exe" ZDA_DUMP_LINUX="$zda_dump" \
+    bash tests/windows/wine/run_wine.sh zda-dump-parity || status=$?
+  case $status in
+    0) echo "PASS: the 64-bit zip's zda-dump.exe under wine64 gives the .deb's output" ;;
+    77) missing "wine64: the 64-bit zip was not run" ;;
+    *) fail "the 64-bit zip's zda-dump.exe under wine64" ;;
+  esac
+else
+  missing "no 64-bit zip in dist/ (MinGW toolchain missing?)"
+fi
+
+zip32=$(ls dist/zda-img-*-win32.zip 2>/dev/null || true)
+if [[ -n $zip32 ]]; then
+  echo "== $zip32"
+  unzip_into "$zip32" "$scratch/win32"
+  dir32=$scratch/win32/$(basename "$zip32" .zip)
+  check_texts "$dir32"
+  objdump=i686-w64-mingw32-objdump
+  command -v "$objdump" >/dev/null || fail "$objdump is missing"
+  dll=$dir32/ZDA_IMG.zda
+  for check in "format PE32 pei-i386" exports stack-bytes imports \
+    "resources $(command -v wrestool) $(command -v icotool) $root/src/plugin/plugin_info.h"; do
+    read -r name arguments <<<"$check"
+    # shellcheck disable=SC2086  # the arguments are words
+    bash tests/windows/check_dll.sh "$name" "$dll" "$objdump" $arguments
+  done
+  "$objdump" -p "$dir32/zda-dump.exe" | grep -q 'DLL Name: lib' && fail "zda-dump.exe imports a MinGW DLL"
+  echo "PASS: the 32-bit zip's plug-in passes the checks of the Windows build"
+else
+  missing "no 32-bit zip in dist/ (MinGW toolchain missing?)"
+fi
+
+# --- the source archive ---------------------------------------------------------------------
+source=$(ls dist/zda-img-*.tar.gz 2>/dev/null || true)
+if [[ -n $source ]]; then
+  echo "== $source"
+  tar -tzf "$source" | sed -n '1,400p' | tee "$scratch/source.txt" | awk 'END { print NR " entries" }'
+  grep -q '/LICENSE$' "$scratch/source.txt" || fail "no LICENSE in the source archive"
+  grep -q '/CMakeLists.txt$' "$scratch/source.txt" || fail "no CMakeLists.txt in the source archive"
+fi
+echo "PASS: packages checked"
