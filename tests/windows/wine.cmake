@@ -39,7 +39,7 @@ set(wine_environment
   ZDA_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
   ZDA_WINE_DIR=${wine_work_dir}
   ZDA_WINE_LOCALE_DIR=${CMAKE_BINARY_DIR}/wine-locale
-  ZDA_PLUGIN=$<TARGET_FILE:ZDA_IMG>
+  ZDA_WINE_PLUGIN=$<TARGET_FILE:ZDA_IMG>
   ZDA_WINE_HOST=$<TARGET_FILE:zda_wine_host>
   ZDA_SCREENSHOT=${CMAKE_BINARY_DIR}/dialog.png)
 

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs one wine64 test of the 64-bit plug-in. Usage: run_wine.sh TEST, with the environment
 # that CTest sets: ZDA_WINEPREFIX, ZDA_WINE_LOCALE_DIR, ZDA_WINE_DIR (the generated files,
-# cases.txt, linux.txt), ZDA_PLUGIN, ZDA_WINE_HOST, ZDA_SCREENSHOT.
+# cases.txt, linux.txt), ZDA_WINE_PLUGIN, ZDA_WINE_HOST, ZDA_SCREENSHOT.
 #   interface          the host's checks of the interface and of Windows path forms
 #   analysis-parity    the host's account of every generated file equals the Linux build's
 #   dialog             the version dialog on an Xvfb screen, with a screenshot
@@ -124,7 +124,7 @@ run_host() {
 }
 
 test_interface() {
-  run_host checks "$(windows_path "$ZDA_PLUGIN")" "$(windows_path "$ZDA_WINE_DIR/files")" "P:"
+  run_host checks "$(windows_path "$ZDA_WINE_PLUGIN")" "$(windows_path "$ZDA_WINE_DIR/files")" "P:"
 }
 
 # Both accounts are text; a difference is shown as a diff of the two.
@@ -139,7 +139,7 @@ compare_accounts() {
 test_analysis_parity() {
   local expected=$ZDA_WINE_DIR/linux.txt actual=$ZDA_WINE_DIR/windows.txt
   rm -f "$actual"
-  run_host outcomes "$(windows_path "$ZDA_PLUGIN")" \
+  run_host outcomes "$(windows_path "$ZDA_WINE_PLUGIN")" \
     "$(windows_path "$ZDA_WINE_DIR/cases.txt")" "$(windows_path "$ZDA_WINE_DIR/files")" \
     "$(windows_path "$actual")"
   compare_accounts "$expected" "$actual" "the plug-in's account of the files"
@@ -208,7 +208,7 @@ test_zda_dump_names() {
   [[ $status -eq 0 ]] && tr -d '\r' <"$out" | grep -q '^2 .*名前\.tga$' ||
     { cat "$out" "$err" >&2; fail "--probe did not answer 2 for 名前.tga"; }
   # A plug-in cut short is refused with a reason before LoadLibrary maps it.
-  head -c 30000 "$ZDA_PLUGIN" >"$name_dir/cut.zda"
+  head -c 30000 "$ZDA_WINE_PLUGIN" >"$name_dir/cut.zda"
   status=0
   run_wine_western "$ZDA_DUMP_WINDOWS" --plugin "$(windows_path "$name_dir/cut.zda")" \
     "$(windows_path "$named")" >"$out" 2>"$err" || status=$?
@@ -222,7 +222,7 @@ dialog_on_screen() {
   local markers=$ZDA_WINE_DIR/dialog-markers host_pid status=0 waited=0
   rm -rf "$markers" "$ZDA_SCREENSHOT"
   mkdir -p "$markers"
-  run_host dialog "$(windows_path "$ZDA_PLUGIN")" "$(windows_path "$markers")" &
+  run_host dialog "$(windows_path "$ZDA_WINE_PLUGIN")" "$(windows_path "$markers")" &
   host_pid=$!
   while [[ ! -e $markers/dialog-shown ]] && kill -0 "$host_pid" 2>/dev/null &&
     ((waited < 600)); do
