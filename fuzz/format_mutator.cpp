@@ -76,7 +76,8 @@ std::uint64_t TgaImageDataStart(const std::uint8_t* data) {
 
 void ReadDeveloperDirectory(const std::uint8_t* data, std::size_t size, std::uint32_t directory,
                             Layout& layout) {
-  if (directory == 0 || directory > size - 2) return;
+  // Bounds as need <= size - offset, with size checked first: a footer may start at byte 0 or 1.
+  if (directory == 0 || size < 2 || directory > size - 2) return;
   layout.fields.push_back({directory, 2, false});
   const std::uint32_t count = GetLE(data, directory, 2);
   std::size_t at = directory + 2;
