@@ -179,15 +179,24 @@ TEST_F(ReadersTest, SkipRegionWritesAnItemAndMovesPastIt) {
 
 // The read-ahead file object gives exactly what unbuffered calls on the handle give, for a
 // random mix of reads and seeks (past the end and before the start included), with and without
-// a read error at a fixed file offset.
+// a read error at a fixed file offset; and so does a block cut to the size of a small file.
 TEST_F(ReadersTest, ReadAheadMatchesUnbufferedCalls) {
-  Bytes content(200000);
-  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 31);
-  const std::string path = dir_.Write("big.bin", content);
-  for (const std::int64_t faultAt : {std::int64_t{-1}, std::int64_t{70000}, std::int64_t{199999}}) {
+  struct Case {
+    std::size_t fileSize;
+    std::int64_t faultAt;
+  };
+  for (const Case& c : {Case{200000, -1}, Case{200000, 70000}, Case{200000, 199999}, Case{5000, -1},
+                        Case{5000, 4000}}) {
+    Bytes content(c.fileSize);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+      content[i] = static_cast<std::uint8_t>(i * 31);
+    }
+    const std::string path = dir_.Write("file.bin", content);
+    const std::int64_t faultAt = c.faultAt;
     std::mt19937 random(static_cast<unsigned>(faultAt + 2));
     InputFile buffered;
     ASSERT_TRUE(buffered.Open(path.c_str()));
+    buffered.LimitReadAhead(static_cast<std::int64_t>(c.fileSize));
     const int raw = platform::OpenForReading(path.c_str());
     ASSERT_GE(raw, 0);
     platform::GetFileFaults().failReadAt = faultAt;
@@ -203,7 +212,9 @@ TEST_F(ReadersTest, ReadAheadMatchesUnbufferedCalls) {
         }
       } else {
         const int origin = static_cast<int>(random() % 3);
-        const std::int64_t offset = static_cast<std::int64_t>(random() % 260000) - 30000;
+        const auto size = static_cast<std::int64_t>(c.fileSize);
+        const std::int64_t offset =
+            static_cast<std::int64_t>(random()) % (size + size / 3) - size / 6;
         ASSERT_EQ(buffered.Seek(offset, origin), platform::SeekHandle(raw, offset, origin)) << step;
       }
       ASSERT_EQ(buffered.Tell(), platform::TellHandle(raw)) << step;

@@ -69,6 +69,7 @@ int AnalyzerContext::AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOu
     return 0;
   }
   fileSize = static_cast<std::uint32_t>(size);
+  file.LimitReadAhead(size);
 
   char fileName[FILE_NAME_BUFFER_SIZE];
   // The length is not needed: the name is used as a NUL-terminated text.

@@ -21,6 +21,7 @@ std::uint32_t ProbeFile(const char* path) noexcept {
   if (!file.Open(path)) return PROBE_UNSUPPORTED;
   const std::int64_t size = MeasureFileSize(file);
   if (size <= 0 || size >= FILE_SIZE_LIMIT) return PROBE_UNSUPPORTED;
+  file.LimitReadAhead(size);
   std::uint8_t first[4];
   if (ReadBytes(file, 4, first) != 4) return PROBE_UNSUPPORTED;
   // The extension of the whole path: a '.' in a folder name counts too.

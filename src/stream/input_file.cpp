@@ -11,6 +11,7 @@ bool InputFile::Open(const char* path) noexcept {
   handle_ = platform::OpenForReading(path);
   position_ = 0;
   bufferLength_ = 0;
+  blockSize_ = READ_AHEAD_SIZE;
   return IsOpen();
 }
 
@@ -33,14 +34,14 @@ int InputFile::ReadDirect(void* destination, unsigned count) noexcept {
 int InputFile::ReadUnbuffered(void* destination, unsigned count) noexcept {
   if (!IsOpen()) return -1;
   if (count == 0) return 0;
-  if (count > READ_AHEAD_SIZE / 2) return ReadDirect(destination, count);
+  if (count > READ_AHEAD_SIZE / 2 || count > blockSize_) return ReadDirect(destination, count);
   if (buffer_ == nullptr) {
-    buffer_ = static_cast<std::uint8_t*>(AllocateBytes(READ_AHEAD_SIZE));
+    buffer_ = static_cast<std::uint8_t*>(AllocateBytes(blockSize_));
     if (buffer_ == nullptr) return ReadDirect(destination, count);
   }
   bufferLength_ = 0;
   if (platform::SeekHandle(handle_, position_, platform::SEEK_FROM_START) < 0) return -1;
-  const int filled = platform::ReadHandle(handle_, buffer_, READ_AHEAD_SIZE);
+  const int filled = platform::ReadHandle(handle_, buffer_, blockSize_);
   // The read-ahead reached further than the caller asked; an error there says nothing about
   // the bytes asked for, so read just those.
   if (filled < 0) return ReadDirect(destination, count);

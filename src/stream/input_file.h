@@ -24,6 +24,13 @@ class InputFile {
   [[nodiscard]] bool Open(const char* path) noexcept;
   [[nodiscard]] bool IsOpen() const noexcept { return handle_ >= 0; }
   void Close() noexcept;
+  // The file is known to hold no more than bytes: the read-ahead block, not yet allocated, needs
+  // no more room than that. Most files analysed are far smaller than a block, and the block is
+  // allocated for every file.
+  void LimitReadAhead(std::int64_t bytes) noexcept {
+    if (buffer_ != nullptr || bytes <= 0) return;
+    blockSize_ = bytes < READ_AHEAD_SIZE ? static_cast<unsigned>(bytes) : READ_AHEAD_SIZE;
+  }
 
   // The bytes read (fewer at the end of the file), 0 at the end, -1 on a read error. Reads that
   // the read-ahead block holds whole are served inline: the run-length scan reads one byte per
@@ -95,6 +102,7 @@ class InputFile {
   std::uint8_t* buffer_ = nullptr;  // null until the first read-ahead, or when memory ran out
   std::int64_t bufferStart_ = 0;
   unsigned bufferLength_ = 0;
+  unsigned blockSize_ = READ_AHEAD_SIZE;  // the room allocated for the block
 };
 
 }  // namespace zda

@@ -34,18 +34,58 @@ int EmitText(SFStream& stream, std::uint8_t type, const char* text) noexcept {
   return EmitRecord(stream, type, ClippedLength(text), text);
 }
 
+// The records of one item gathered in place and handed to the stream in one write: a block
+// holds mostly items, and one write per item instead of one per tag and payload is what keeps
+// directories of thousands of entries cheap.
+class ItemRecords {
+ public:
+  void Text(std::uint8_t type, const char* text) noexcept {
+    Bytes(type, ClippedLength(text), text);
+  }
+  void Number(std::uint8_t type, std::uint32_t value) noexcept {
+    Tag(type, 4);
+    for (int i = 0; i < 4; ++i) Put(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+  void Number64(std::uint8_t type, std::uint64_t value) noexcept {
+    Tag(type, 8);
+    for (int i = 0; i < 8; ++i) Put(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+  void Bytes(std::uint8_t type, std::uint32_t length, const void* payload) noexcept {
+    Tag(type, length);
+    if (length == 0) return;
+    std::memcpy(bytes_ + used_, payload, length);
+    used_ += length;
+  }
+  [[nodiscard]] bool WriteTo(SFStream& stream) const noexcept {
+    return stream.Write(static_cast<int>(used_), bytes_) == static_cast<int>(used_);
+  }
+
+ private:
+  void Tag(std::uint8_t type, std::uint32_t length) noexcept {
+    Put(static_cast<std::uint8_t>(length));
+    Put(type);
+  }
+  void Put(std::uint8_t byte) noexcept { bytes_[used_++] = byte; }
+
+  // Name, offset (64-bit at most), size and value records, each payload at most 255 bytes.
+  static constexpr std::uint32_t CAPACITY =
+      4 * 2 + 2 * RECORD_MAX_PAYLOAD + record_format::OFFSET64_LENGTH + record_format::SIZE_LENGTH;
+  std::uint8_t bytes_[CAPACITY];
+  std::uint32_t used_ = 0;
+};
+
+void AddValue(ItemRecords& records, std::uint32_t size, const void* bytes, int kind) noexcept {
+  if (bytes == nullptr) return;
+  const std::uint32_t clipped = size > RECORD_MAX_PAYLOAD ? RECORD_MAX_PAYLOAD : size;
+  records.Bytes(ValueTypeByte(kind), clipped, bytes);
+}
+
 int EmitFixedItem(SFStream& stream, const char* name, int level, std::uint32_t offset,
                   std::uint32_t size, std::uint32_t value, int kind) noexcept {
   const std::uint8_t bytes[4] = {
       static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
       static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
   return EmitItem(stream, name, level, offset, size, bytes, kind);
-}
-
-// The value record of a finished name/offset/size triple.
-int FinishItem(SFStream& stream, std::uint32_t size, const void* bytes, int kind) noexcept {
-  if (bytes == nullptr) return 1;
-  return EmitValue(stream, size, bytes, kind) > 0 ? 1 : -1;
 }
 
 }  // namespace
@@ -101,18 +141,22 @@ int EmitLevelMark(SFStream& stream, int level) noexcept {
 
 int EmitItem(SFStream& stream, const char* name, int level, std::uint32_t offset,
              std::uint32_t size, const void* bytes, int kind) noexcept {
-  if (EmitName(stream, name, level) <= 0) return -1;
-  if (EmitOffset(stream, offset) <= 0) return -1;
-  if (EmitSize(stream, size) <= 0) return -1;
-  return FinishItem(stream, size, bytes, kind);
+  ItemRecords records;
+  records.Text(record_format::WithLevel(record_format::NAME, level), name);
+  records.Number(record_format::OFFSET, offset);
+  records.Number(record_format::SIZE, size);
+  AddValue(records, size, bytes, kind);
+  return records.WriteTo(stream) ? 1 : -1;
 }
 
 int EmitItem64(SFStream& stream, const char* name, int level, std::uint64_t offset,
                std::uint32_t size, const void* bytes, int kind) noexcept {
-  if (EmitName(stream, name, level) <= 0) return -1;
-  if (EmitOffset64(stream, offset) <= 0) return -1;
-  if (EmitSize(stream, size) <= 0) return -1;
-  return FinishItem(stream, size, bytes, kind);
+  ItemRecords records;
+  records.Text(record_format::WithLevel(record_format::NAME, level), name);
+  records.Number64(record_format::OFFSET64, offset);
+  records.Number(record_format::SIZE, size);
+  AddValue(records, size, bytes, kind);
+  return records.WriteTo(stream) ? 1 : -1;
 }
 
 int EmitItem8(SFStream& stream, const char* name, int level, std::uint32_t offset,

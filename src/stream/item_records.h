@@ -40,8 +40,8 @@ inline constexpr int VALUE_KIND_WORD = static_cast<int>(record_format::ValueKind
 [[nodiscard]] int EmitLevelMark(SFStream& stream, int level) noexcept;
 
 // Items: name, offset and size records, then a value record of length size (clipped to 255)
-// when bytes is not null. A positive result on success, -1 as soon as a record fails; records
-// already written stay in the stream.
+// when bytes is not null. A positive result on success; -1 when the stream refuses the item,
+// none of whose records is then written.
 [[nodiscard]] int EmitItem(SFStream& stream, const char* name, int level, std::uint32_t offset,
                            std::uint32_t size, const void* bytes, int kind) noexcept;
 [[nodiscard]] int EmitItem64(SFStream& stream, const char* name, int level, std::uint64_t offset,

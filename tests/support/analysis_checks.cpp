@@ -1,9 +1,11 @@
 #include "support/analysis_checks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "analysis/analyzer_context.h"
+#include "format/record_format.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
 #include "plugin/exports.h"
@@ -57,48 +59,142 @@ int FixedLength(std::uint8_t type) {
   return -2;
 }
 
-void CheckRecords(const std::vector<Record>& records, std::vector<std::string>& violations) {
-  if (records.empty() || records[0].type != (NAME_RECORD << 4)) {
-    violations.push_back("the block does not start with a name record at level 0");
+// One record's own promises: a type the plug-in writes, its fixed length, and a name level
+// other than 0 (after the file name) and 15.
+void CheckRecord(std::size_t index, std::uint8_t type, std::size_t length,
+                 std::vector<std::string>& violations) {
+  const auto where = [&] {
+    return "record " + std::to_string(index) + " (type " + Hex(type) + ")";
+  };
+  const int fixed = FixedLength(type);
+  if (fixed == -2) {
+    violations.push_back(where() + " has a type the plug-in never writes");
+  } else if (fixed >= 0 && length != static_cast<std::size_t>(fixed)) {
+    violations.push_back(where() + " holds " + std::to_string(length) + " bytes instead of " +
+                         std::to_string(fixed));
   }
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const Record& record = records[i];
-    const std::string where = "record " + std::to_string(i) + " (type " + Hex(record.type) + ")";
-    const int fixed = FixedLength(record.type);
-    if (fixed == -2) {
-      violations.push_back(where + " has a type the plug-in never writes");
-    } else if (fixed >= 0 && record.payload.size() != static_cast<std::size_t>(fixed)) {
-      violations.push_back(where + " holds " + std::to_string(record.payload.size()) +
-                           " bytes instead of " + std::to_string(fixed));
-    }
-    if (record.type >> 4 == NAME_RECORD) {
-      const int level = record.type & 0x0F;
-      if (i > 0 && level == 0) violations.push_back(where + " is a second name at level 0");
-      if (level == LEVEL_NOT_WRITTEN) violations.push_back(where + " is a name at level 15");
-    }
+  if (type >> 4 == NAME_RECORD) {
+    const int level = type & 0x0F;
+    if (index > 0 && level == 0) violations.push_back(where() + " is a second name at level 0");
+    if (level == LEVEL_NOT_WRITTEN) violations.push_back(where() + " is a name at level 15");
   }
 }
 
-void CheckItems(const std::vector<Item>& items, std::uint64_t fileSize,
-                std::vector<std::string>& violations) {
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    const Item& item = items[i];
-    if (item.levelMark) continue;
-    const std::string where = "item " + std::to_string(i) + " \"" + item.name + "\"";
-    if (item.offset.has_value() != item.size.has_value()) {
-      violations.push_back(where + " has an offset or a size without the other");
+std::uint64_t LittleEndianNumber(const std::uint8_t* bytes, std::size_t length) {
+  std::uint64_t value = 0;
+  for (std::size_t i = length; i-- > 0;) value = value << 8 | bytes[i];
+  return value;
+}
+
+// An item as the block is walked: what the checks need of it, pointing into the block.
+struct WalkedItem {
+  std::size_t index = 0;
+  const std::uint8_t* name = nullptr;
+  std::size_t nameLength = 0;
+  bool levelMark = false;
+  bool hasOffset = false;
+  bool hasSize = false;
+  bool hasValue = false;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+void CheckItem(const WalkedItem& item, std::uint64_t fileSize,
+               std::vector<std::string>& violations) {
+  if (item.index == 0 || item.levelMark) return;
+  const auto where = [&] {
+    return "item " + std::to_string(item.index) + " \"" +
+           std::string(reinterpret_cast<const char*>(item.name), item.nameLength) + "\"";
+  };
+  if (item.hasOffset != item.hasSize) {
+    violations.push_back(where() + " has an offset or a size without the other");
+    return;
+  }
+  if (!item.hasOffset) {
+    if (item.hasValue) violations.push_back(where() + " has a value but no offset");
+    return;
+  }
+  if (item.offset > fileSize || item.size > fileSize - item.offset) {
+    violations.push_back(where() + " at " + std::to_string(item.offset) + " of " +
+                         std::to_string(item.size) + " bytes ends past the file's " +
+                         std::to_string(fileSize) + " bytes");
+  }
+}
+
+// Every promise of the block in one walk, allocating only for a violation: the fuzz targets
+// check each input's block, and building records and items for that would cost more than the
+// analysis.
+void WalkBlock(const Bytes& block, std::uint64_t fileSize, std::vector<std::string>& violations) {
+  if (block.size() < 2 || block[1] != (NAME_RECORD << 4)) {
+    violations.push_back("the block does not start with a name record at level 0");
+  }
+  WalkedItem item;
+  bool haveItem = false;
+  bool grouped = true;
+  std::size_t itemCount = 0;
+  std::size_t at = 0;
+  for (std::size_t index = 0; at < block.size(); ++index) {
+    if (block.size() - at < 2) {
+      violations.push_back("a record runs past the end of the block");
+      return;
+    }
+    const std::size_t length = block[at];
+    const std::uint8_t type = block[at + 1];
+    const std::uint8_t* payload = block.data() + at + 2;
+    at += 2;
+    if (block.size() - at < length) {
+      violations.push_back("a record runs past the end of the block");
+      return;
+    }
+    at += length;
+    CheckRecord(index, type, length, violations);
+    if (!grouped) continue;
+    if (record_format::IsName(type) || record_format::IsLevelMark(type)) {
+      if (haveItem) CheckItem(item, fileSize, violations);
+      item = WalkedItem{};
+      item.index = itemCount++;
+      item.levelMark = record_format::IsLevelMark(type);
+      item.name = payload;
+      item.nameLength = item.levelMark ? 0 : length;
+      haveItem = true;
       continue;
     }
-    if (!item.offset) {
-      if (item.valueKind) violations.push_back(where + " has a value but no offset");
+    if (!haveItem || item.levelMark) {
+      grouped = false;
       continue;
     }
-    if (*item.offset > fileSize || *item.size > fileSize - *item.offset) {
-      violations.push_back(where + " at " + std::to_string(*item.offset) + " of " +
-                           std::to_string(*item.size) + " bytes ends past the file's " +
-                           std::to_string(fileSize) + " bytes");
+    switch (type) {
+      case record_format::OFFSET:
+      case record_format::OFFSET64:
+        item.hasOffset = true;
+        item.offset = LittleEndianNumber(payload, length);
+        break;
+      case record_format::SIZE:
+        item.hasSize = true;
+        item.size = static_cast<std::uint32_t>(LittleEndianNumber(payload, length));
+        break;
+      case record_format::DESCRIPTION:
+      case record_format::DETAIL:
+        break;
+      default:
+        if (!record_format::ValueKindOf(type)) grouped = false;
+        item.hasValue = true;
     }
   }
+  if (!grouped) {
+    violations.push_back("the records do not group into items");
+    return;
+  }
+  if (haveItem) CheckItem(item, fileSize, violations);
+}
+
+void CheckFirstName(const Bytes& block, const std::string& fileName,
+                    std::vector<std::string>& violations) {
+  if (fileName.size() > 255 || block.size() < 2 || !record_format::IsName(block[1])) return;
+  const std::size_t length = std::min<std::size_t>(block[0], block.size() - 2);
+  const std::string first(reinterpret_cast<const char*>(block.data() + 2), length);
+  if (first != fileName)
+    violations.push_back("the first item names \"" + first + "\", not the file");
 }
 
 // The last error as the host reads it, in both languages; the selected language is kept.
@@ -151,24 +247,6 @@ void CheckReport(HLOCAL report, const CheckOptions& options, std::vector<std::st
   LocalFree(report);
 }
 
-// CheckBlock, handing back the items it read (the block is split and grouped once).
-std::optional<std::vector<Item>> CheckBlockItems(const Bytes& block, std::uint64_t fileSize,
-                                                 std::vector<std::string>& violations) {
-  const auto records = SplitRecords(block);
-  if (!records) {
-    violations.push_back("a record runs past the end of the block");
-    return std::nullopt;
-  }
-  CheckRecords(*records, violations);
-  auto items = GroupItems(*records);
-  if (!items) {
-    violations.push_back("the records do not group into items");
-    return std::nullopt;
-  }
-  CheckItems(*items, fileSize, violations);
-  return items;
-}
-
 }  // namespace
 
 bool IsFailureMessage(const std::string& text) {
@@ -183,7 +261,7 @@ bool IsFailureMessage(const std::string& text) {
 }
 
 void CheckBlock(const Bytes& block, std::uint64_t fileSize, std::vector<std::string>& violations) {
-  (void)CheckBlockItems(block, fileSize, violations);
+  WalkBlock(block, fileSize, violations);
 }
 
 CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
@@ -222,11 +300,8 @@ CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
       violations.push_back("the block holds " + std::to_string(run.block.size()) +
                            " bytes, the export answered " + std::to_string(run.size));
     }
-    const auto items = CheckBlockItems(run.block, fileSize, violations);
-    const std::string fileName = std::filesystem::path(path).filename().string();
-    if (items && !items->empty() && fileName.size() <= 255 && (*items)[0].name != fileName) {
-      violations.push_back("the first item names \"" + (*items)[0].name + "\", not the file");
-    }
+    CheckBlock(run.block, fileSize, violations);
+    CheckFirstName(run.block, std::filesystem::path(path).filename().string(), violations);
     if (!options.faultsInjected &&
         (run.error.table != MessageTable::STREAM || run.error.code != 0)) {
       violations.push_back("the last error after success is not the stream's \"No error!\"");
