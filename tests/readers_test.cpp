@@ -180,6 +180,7 @@ TEST_F(ReadersTest, SkipRegionWritesAnItemAndMovesPastIt) {
 // The read-ahead file object gives exactly what unbuffered calls on the handle give, for a
 // random mix of reads and seeks (past the end and before the start included), with and without
 // a read error at a fixed file offset; and so does a block cut to the size of a small file.
+// Reads of up to 8 bytes walk on through a block, short skips reach past its end.
 TEST_F(ReadersTest, ReadAheadMatchesUnbufferedCalls) {
   struct Case {
     std::size_t fileSize;
@@ -210,6 +211,13 @@ TEST_F(ReadersTest, ReadAheadMatchesUnbufferedCalls) {
         if (expected > 0) {
           ASSERT_TRUE(std::equal(b.begin(), b.begin() + expected, a.begin()));
         }
+      } else if (pick == 7) {
+        // A short skip forward, as the run-length walk makes past a packet's data; from the
+        // end of a block it leaves the position beyond what was read.
+        const std::int64_t offset = 1 + random() % 700;
+        ASSERT_EQ(buffered.Seek(offset, platform::SEEK_FROM_CURRENT),
+                  platform::SeekHandle(raw, offset, platform::SEEK_FROM_CURRENT))
+            << step;
       } else {
         const int origin = static_cast<int>(random() % 3);
         const auto size = static_cast<std::int64_t>(c.fileSize);

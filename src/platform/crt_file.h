@@ -46,7 +46,16 @@ void ResetFileFaults() noexcept;
   ++faults.seekCount;
   return faults.failSeekAt > 0 && faults.seekCount == faults.failSeekAt;
 }
-// Tells whether an injected fault makes a read of count bytes at position fail.
-[[nodiscard]] bool ReadFaultCovers(std::int64_t position, unsigned count) noexcept;
+// Counts one read and tells whether an injected fault makes a read of count bytes fail; position
+// gives where the read starts, and is asked only while a read fault is armed, as finding it may
+// cost the handle a system call.
+template <typename Position>
+[[nodiscard]] bool ReadFaultCovers(Position position, unsigned count) noexcept {
+  FileFaults& faults = detail::fileFaults;
+  ++faults.readCount;
+  if (faults.failReadAt < 0 || count == 0) return false;
+  const std::int64_t at = position();
+  return at <= faults.failReadAt && faults.failReadAt - at < count;
+}
 
 }  // namespace zda::platform

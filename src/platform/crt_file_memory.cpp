@@ -56,7 +56,8 @@ int OpenForReading(const char* path) noexcept {
 
 int ReadHandle(int handle, void* buffer, unsigned count) noexcept {
   const int slot = SlotOf(handle);
-  if (ReadFaultCovers(slot < 0 ? -1 : positions[slot], count) || slot < 0) return -1;
+  const auto where = [slot] { return slot < 0 ? std::int64_t{-1} : positions[slot]; };
+  if (ReadFaultCovers(where, count) || slot < 0) return -1;
   const std::int64_t position = positions[slot];
   if (position >= served.size) return 0;
   const std::int64_t left = served.size - position;

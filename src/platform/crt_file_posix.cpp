@@ -25,7 +25,9 @@ int OpenForReading(const char* path) noexcept {
 }
 
 int ReadHandle(int handle, void* buffer, unsigned count) noexcept {
-  if (ReadFaultCovers(::lseek(handle, 0, SEEK_CUR), count)) return -1;
+  if (ReadFaultCovers([handle] { return std::int64_t{::lseek(handle, 0, SEEK_CUR)}; }, count)) {
+    return -1;
+  }
   ssize_t result;
   do {
     result = ::read(handle, buffer, count);

@@ -24,7 +24,7 @@ int OpenForReading(const char* path) noexcept {
 }
 
 int ReadHandle(int handle, void* buffer, unsigned count) noexcept {
-  if (ReadFaultCovers(::_telli64(handle), count)) return -1;
+  if (ReadFaultCovers([handle] { return std::int64_t{::_telli64(handle)}; }, count)) return -1;
   return ::_read(handle, buffer, count);
 }
 

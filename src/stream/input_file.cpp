@@ -9,6 +9,7 @@ namespace zda {
 bool InputFile::Open(const char* path) noexcept {
   Close();
   handle_ = platform::OpenForReading(path);
+  handleAt_ = 0;
   position_ = 0;
   bufferLength_ = 0;
   blockSize_ = READ_AHEAD_SIZE;
@@ -23,9 +24,25 @@ void InputFile::Close() noexcept {
   bufferLength_ = 0;
 }
 
-int InputFile::ReadDirect(void* destination, unsigned count) noexcept {
-  if (platform::SeekHandle(handle_, position_, platform::SEEK_FROM_START) < 0) return -1;
+// Puts the handle at target, sparing the system call when a read has left it there: the fills
+// of a file read from start to end then cost one call each.
+bool InputFile::PlaceHandle(std::int64_t target) noexcept {
+  if (handleAt_ == target) return true;
+  handleAt_ = platform::SeekHandle(handle_, target, platform::SEEK_FROM_START);
+  return handleAt_ >= 0;
+}
+
+// Reads into destination from at, where the handle stands; the handle's position is known
+// afterwards only when the read succeeded.
+int InputFile::ReadHandleAt(std::int64_t at, void* destination, unsigned count) noexcept {
   const int result = platform::ReadHandle(handle_, destination, count);
+  handleAt_ = result >= 0 ? at + result : -1;
+  return result;
+}
+
+int InputFile::ReadDirect(void* destination, unsigned count) noexcept {
+  if (!PlaceHandle(position_)) return -1;
+  const int result = ReadHandleAt(position_, destination, count);
   if (result > 0) position_ += result;
   return result;
 }
@@ -40,15 +57,23 @@ int InputFile::ReadUnbuffered(void* destination, unsigned count) noexcept {
     if (buffer_ == nullptr) return ReadDirect(destination, count);
   }
   bufferLength_ = 0;
-  if (platform::SeekHandle(handle_, position_, platform::SEEK_FROM_START) < 0) return -1;
-  const int filled = platform::ReadHandle(handle_, buffer_, blockSize_);
+  // A walk that skipped past the end of the block stands a little beyond the handle. The block
+  // then starts where the handle stands: that spares a seek, and the block still holds the bytes
+  // asked for.
+  const bool readOn =
+      handleAt_ >= 0 && handleAt_ < position_ && position_ - handleAt_ <= blockSize_ - count;
+  const std::int64_t start = readOn ? handleAt_ : position_;
+  if (!PlaceHandle(start)) return -1;
+  const int filled = ReadHandleAt(start, buffer_, blockSize_);
   // The read-ahead reached further than the caller asked; an error there says nothing about
   // the bytes asked for, so read just those.
   if (filled < 0) return ReadDirect(destination, count);
-  bufferStart_ = position_;
+  bufferStart_ = start;
   bufferLength_ = static_cast<unsigned>(filled);
-  const unsigned served = count < bufferLength_ ? count : bufferLength_;
-  std::memcpy(destination, buffer_, served);
+  const auto offset = static_cast<unsigned>(position_ - start);
+  if (offset >= bufferLength_) return 0;  // the file ends before the position
+  const unsigned served = count < bufferLength_ - offset ? count : bufferLength_ - offset;
+  std::memcpy(destination, buffer_ + offset, served);
   position_ += served;
   return static_cast<int>(served);
 }
@@ -65,6 +90,7 @@ std::int64_t InputFile::SeekElsewhere(std::int64_t offset, int origin) noexcept 
       break;
     case platform::SEEK_FROM_END:
       target = platform::SeekHandle(handle_, offset, platform::SEEK_FROM_END);
+      handleAt_ = target;
       break;
     default:
       return -1;

@@ -94,10 +94,13 @@ class InputFile {
     return offset <= bufferLength_ && count <= bufferLength_ - offset;
   }
   [[nodiscard]] int ReadUnbuffered(void* destination, unsigned count) noexcept;
+  [[nodiscard]] bool PlaceHandle(std::int64_t target) noexcept;
+  [[nodiscard]] int ReadHandleAt(std::int64_t at, void* destination, unsigned count) noexcept;
   [[nodiscard]] int ReadDirect(void* destination, unsigned count) noexcept;
   [[nodiscard]] std::int64_t SeekElsewhere(std::int64_t offset, int origin) noexcept;
 
   int handle_ = -1;
+  std::int64_t handleAt_ = -1;  // where the handle stands, -1 when not known
   std::int64_t position_ = 0;
   std::uint8_t* buffer_ = nullptr;  // null until the first read-ahead, or when memory ran out
   std::int64_t bufferStart_ = 0;

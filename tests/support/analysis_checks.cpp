@@ -197,8 +197,18 @@ void CheckFirstName(const Bytes& block, const std::string& fileName,
     violations.push_back("the first item names \"" + first + "\", not the file");
 }
 
-// The last error as the host reads it, in both languages; the selected language is kept.
+// The last error as the host reads it, in both languages; the selected language is kept. The
+// texts of a table's code depend on nothing else, and the fuzz targets meet the same few codes
+// millions of times: a code whose texts passed is not read again.
 void CheckFailureMessage(std::vector<std::string>& violations) {
+  constexpr std::size_t TABLES = 3;
+  constexpr std::int32_t CODES = 64;
+  static bool passed[TABLES][CODES] = {};
+  const LastError error = CurrentLastError();
+  const auto table = static_cast<std::size_t>(error.table);
+  const bool remembered = table < TABLES && error.code >= 0 && error.code < CODES;
+  if (remembered && passed[table][error.code]) return;
+  const std::size_t violationsBefore = violations.size();
   const std::uint32_t selected = CurrentLanguage();
   for (const std::uint32_t language : {LANGUAGE_JAPANESE, LANGUAGE_ENGLISH}) {
     (void)SelectLanguage(language);  // only the language chosen matters here
@@ -223,6 +233,7 @@ void CheckFailureMessage(std::vector<std::string>& violations) {
     }
   }
   (void)SelectLanguage(selected);  // only the language chosen matters here
+  if (remembered && violations.size() == violationsBefore) passed[table][error.code] = true;
 }
 
 // A report is made when the analyser left a valid summary, unless a fault prevented it.
