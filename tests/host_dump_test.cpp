@@ -14,6 +14,7 @@
 
 #include "host/build_config.h"
 #include "support/records.h"
+#include "support/run_program.h"
 #include "support/sun_raster_builder.h"
 #include "support/temp_files.h"
 #include "support/tga_builder.h"
@@ -86,55 +87,6 @@ Bytes SunRasterFile(std::uint32_t type = 1) {
 
 // ---------------------------------------------------------------------------------------------
 // Running zda-dump.
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Runs program with args and exactly the environment given; stdout and stderr go to files.
-// stdoutPath, when given, takes stdout instead (/dev/full for write errors).
-Outcome RunProgram(const std::string& program, std::vector<std::string> args,
-                   std::vector<std::string> environment = {}, const std::string& stdoutPath = "") {
-  static TempDir outputs;
-  const std::string outFile = (outputs.Path() / "stdout").string();
-  const std::string errFile = (outputs.Path() / "stderr").string();
-  args.insert(args.begin(), program);
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(environment);
-  const pid_t child = fork();
-  if (child == 0) {
-    const std::string outPath = stdoutPath.empty() ? outFile : stdoutPath;
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  Outcome run;
-  int wait = 0;
-  waitpid(child, &wait, 0);
-  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  run.out = ReadAll(outFile);
-  run.err = ReadAll(errFile);
-  return run;
-}
 
 Outcome Dump(std::vector<std::string> args, std::vector<std::string> environment = {}) {
   return RunProgram(ZDA_DUMP_FILE, std::move(args), std::move(environment));

@@ -1,15 +1,13 @@
 // zda-dump --html without a browser: the model the page carries is the file's JSON document, the
 // bytes it carries are the file's, and the options behave. tests/browser/ drives the page itself.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/run_program.h"
 #include "support/sample_files.h"
 #include "support/temp_files.h"
 #include "support/tga_builder.h"
@@ -19,45 +17,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs zda-dump with args (and LANG unset); stdout and stderr go to files.
+// Runs zda-dump with args and an empty environment (so LANG is unset).
 Outcome Dump(std::vector<std::string> args) {
-  static TempDir outputs;
-  const std::string outFile = (outputs.Path() / "stdout").string();
-  const std::string errFile = (outputs.Path() / "stderr").string();
-  args.insert(args.begin(), ZDA_DUMP_FILE);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  char* envp[] = {nullptr};
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    execve(ZDA_DUMP_FILE, argv.data(), envp);
-    _exit(127);
-  }
-  Outcome run;
-  int wait = 0;
-  waitpid(child, &wait, 0);
-  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  run.out = ReadAll(outFile);
-  run.err = ReadAll(errFile);
-  return run;
+  return RunProgram(ZDA_DUMP_FILE, std::move(args));
 }
 
 // The text of the page's script element with this id.
