@@ -16,7 +16,9 @@ namespace {
 
 void AnalyzeOnce(const char* path, const std::uint8_t* data, std::size_t size) {
   zda::platform::ServeFromMemory(path, data, size);
-  const zda::test::CheckedRun run = zda::test::RunCheckedAnalysis(path, size);
+  zda::test::CheckOptions options;
+  options.keepBlock = false;
+  const zda::test::CheckedRun run = zda::test::RunCheckedAnalysis(path, size, options);
   zda::platform::StopServingFromMemory();
   if (run.violations.empty()) return;
   std::fprintf(stderr, "%s: %s\n", path, zda::test::JoinViolations(run.violations).c_str());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
+#include <span>
 
 #include "analysis/analyzer_context.h"
 #include "format/record_format.h"
@@ -124,7 +124,8 @@ void CheckItem(const WalkedItem& item, std::uint64_t fileSize,
 // Every promise of the block in one walk, allocating only for a violation: the fuzz targets
 // check each input's block, and building records and items for that would cost more than the
 // analysis.
-void WalkBlock(const Bytes& block, std::uint64_t fileSize, std::vector<std::string>& violations) {
+void WalkBlock(std::span<const std::uint8_t> block, std::uint64_t fileSize,
+               std::vector<std::string>& violations) {
   if (block.size() < 2 || block[1] != (NAME_RECORD << 4)) {
     violations.push_back("the block does not start with a name record at level 0");
   }
@@ -188,7 +189,7 @@ void WalkBlock(const Bytes& block, std::uint64_t fileSize, std::vector<std::stri
   if (haveItem) CheckItem(item, fileSize, violations);
 }
 
-void CheckFirstName(const Bytes& block, const std::string& fileName,
+void CheckFirstName(std::span<const std::uint8_t> block, const std::string& fileName,
                     std::vector<std::string>& violations) {
   if (fileName.size() > 255 || block.size() < 2 || !record_format::IsName(block[1])) return;
   const std::size_t length = std::min<std::size_t>(block[0], block.size() - 2);
@@ -303,16 +304,17 @@ CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
   } else if (data == UNTOUCHED || data == nullptr) {
     violations.push_back("no data block on success");
   } else {
-    const auto* bytes = static_cast<const std::uint8_t*>(LocalLock(data));
-    run.block.assign(bytes, bytes + LocalSize(data));
-    LocalUnlock(data);
-    LocalFree(data);
-    if (run.block.size() != run.size) {
-      violations.push_back("the block holds " + std::to_string(run.block.size()) +
+    const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(LocalLock(data)),
+                                              LocalSize(data));
+    if (block.size() != run.size) {
+      violations.push_back("the block holds " + std::to_string(block.size()) +
                            " bytes, the export answered " + std::to_string(run.size));
     }
-    CheckBlock(run.block, fileSize, violations);
-    CheckFirstName(run.block, std::filesystem::path(path).filename().string(), violations);
+    WalkBlock(block, fileSize, violations);
+    CheckFirstName(block, path.substr(path.find_last_of('/') + 1), violations);
+    if (options.keepBlock) run.block.assign(block.begin(), block.end());
+    LocalUnlock(data);
+    LocalFree(data);
     if (!options.faultsInjected &&
         (run.error.table != MessageTable::STREAM || run.error.code != 0)) {
       violations.push_back("the last error after success is not the stream's \"No error!\"");

@@ -16,7 +16,7 @@ namespace zda::test {
 struct CheckedRun {
   bool succeeded = false;
   std::uint32_t size = 0;               // the export's result
-  Bytes block;                          // the data block, empty on failure
+  Bytes block;                          // the data block, empty on failure or when not kept
   LastError error;                      // the last-error state after the analysis
   std::vector<std::string> violations;  // every broken promise, empty when all held
 };
@@ -25,6 +25,8 @@ struct CheckOptions {
   // With faults injected a successful analysis may still have lost its report, and the last
   // error then names the report's failure instead of the stream's "No error!".
   bool faultsInjected = false;
+  // Whether CheckedRun.block receives a copy of the block; the fuzz targets only check it.
+  bool keepBlock = true;
 };
 
 // Runs ZDA_GetHeadAnalyzedData on path with a report asked for, frees what it hands over and
