@@ -36,31 +36,42 @@ int EmitText(SFStream& stream, std::uint8_t type, const char* text) noexcept {
 
 // The records of one item gathered in place and handed to the stream in one write: a block
 // holds mostly items, and one write per item instead of one per tag and payload is what keeps
-// directories of thousands of entries cheap.
+// directories of thousands of entries cheap. The name record opens the item, the caller adds
+// the offset record, and Finish adds the size and value records and writes them all.
 class ItemRecords {
  public:
-  void Text(std::uint8_t type, const char* text) noexcept {
-    Bytes(type, ClippedLength(text), text);
+  ItemRecords(const char* name, int level) noexcept {
+    Bytes(record_format::WithLevel(record_format::NAME, level), ClippedLength(name), name);
   }
-  void Number(std::uint8_t type, std::uint32_t value) noexcept {
-    Tag(type, 4);
-    for (int i = 0; i < 4; ++i) Put(static_cast<std::uint8_t>(value >> (8 * i)));
+  void Offset(std::uint32_t offset) noexcept {
+    Number(record_format::OFFSET, offset, record_format::OFFSET_LENGTH);
   }
-  void Number64(std::uint8_t type, std::uint64_t value) noexcept {
-    Tag(type, 8);
-    for (int i = 0; i < 8; ++i) Put(static_cast<std::uint8_t>(value >> (8 * i)));
+  void Offset64(std::uint64_t offset) noexcept {
+    Number(record_format::OFFSET64, offset, record_format::OFFSET64_LENGTH);
   }
+  // The size record, a value record of length size (clipped to 255) when bytes is not null, and
+  // the whole item to the stream: 1, or -1 when the stream refuses it.
+  [[nodiscard]] int Finish(SFStream& stream, std::uint32_t size, const void* bytes,
+                           int kind) noexcept {
+    Number(record_format::SIZE, size, record_format::SIZE_LENGTH);
+    if (bytes != nullptr) {
+      Bytes(ValueTypeByte(kind), size > RECORD_MAX_PAYLOAD ? RECORD_MAX_PAYLOAD : size, bytes);
+    }
+    return stream.Write(static_cast<int>(used_), bytes_) == static_cast<int>(used_) ? 1 : -1;
+  }
+
+ private:
   void Bytes(std::uint8_t type, std::uint32_t length, const void* payload) noexcept {
     Tag(type, length);
     if (length == 0) return;
     std::memcpy(bytes_ + used_, payload, length);
     used_ += length;
   }
-  [[nodiscard]] bool WriteTo(SFStream& stream) const noexcept {
-    return stream.Write(static_cast<int>(used_), bytes_) == static_cast<int>(used_);
+  // Least significant byte first, whatever the host's byte order.
+  void Number(std::uint8_t type, std::uint64_t value, std::size_t width) noexcept {
+    Tag(type, static_cast<std::uint32_t>(width));
+    for (std::size_t i = 0; i < width; ++i) Put(static_cast<std::uint8_t>(value >> (8 * i)));
   }
-
- private:
   void Tag(std::uint8_t type, std::uint32_t length) noexcept {
     Put(static_cast<std::uint8_t>(length));
     Put(type);
@@ -73,12 +84,6 @@ class ItemRecords {
   std::uint8_t bytes_[CAPACITY];
   std::uint32_t used_ = 0;
 };
-
-void AddValue(ItemRecords& records, std::uint32_t size, const void* bytes, int kind) noexcept {
-  if (bytes == nullptr) return;
-  const std::uint32_t clipped = size > RECORD_MAX_PAYLOAD ? RECORD_MAX_PAYLOAD : size;
-  records.Bytes(ValueTypeByte(kind), clipped, bytes);
-}
 
 int EmitFixedItem(SFStream& stream, const char* name, int level, std::uint32_t offset,
                   std::uint32_t size, std::uint32_t value, int kind) noexcept {
@@ -141,22 +146,16 @@ int EmitLevelMark(SFStream& stream, int level) noexcept {
 
 int EmitItem(SFStream& stream, const char* name, int level, std::uint32_t offset,
              std::uint32_t size, const void* bytes, int kind) noexcept {
-  ItemRecords records;
-  records.Text(record_format::WithLevel(record_format::NAME, level), name);
-  records.Number(record_format::OFFSET, offset);
-  records.Number(record_format::SIZE, size);
-  AddValue(records, size, bytes, kind);
-  return records.WriteTo(stream) ? 1 : -1;
+  ItemRecords records(name, level);
+  records.Offset(offset);
+  return records.Finish(stream, size, bytes, kind);
 }
 
 int EmitItem64(SFStream& stream, const char* name, int level, std::uint64_t offset,
                std::uint32_t size, const void* bytes, int kind) noexcept {
-  ItemRecords records;
-  records.Text(record_format::WithLevel(record_format::NAME, level), name);
-  records.Number64(record_format::OFFSET64, offset);
-  records.Number(record_format::SIZE, size);
-  AddValue(records, size, bytes, kind);
-  return records.WriteTo(stream) ? 1 : -1;
+  ItemRecords records(name, level);
+  records.Offset64(offset);
+  return records.Finish(stream, size, bytes, kind);
 }
 
 int EmitItem8(SFStream& stream, const char* name, int level, std::uint32_t offset,

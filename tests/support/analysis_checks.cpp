@@ -10,7 +10,6 @@
 #include "platform/crt_file.h"
 #include "plugin/exports.h"
 #include "plugin/messages.h"
-#include "support/records.h"
 
 namespace zda::test {
 namespace {
