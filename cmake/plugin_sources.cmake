@@ -3,6 +3,7 @@
 # ending in _windows.cpp exist only in the Windows builds.
 set(ZDA_CORE_SOURCES
   src/platform/allocation.cpp
+  src/platform/allocation_heap.cpp
   src/platform/crt_file_faults.cpp
   src/error/last_error.cpp
   src/stream/host_block.cpp
@@ -46,15 +47,23 @@ else()
 endif()
 list(TRANSFORM ZDA_CORE_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 
-# The file calls over a file held in memory (crt_file_memory.cpp) replace the C runtime's in the
-# fuzz builds only, so that the analysis target touches no disk; ZDA_CORE_MEMORY_SOURCES is that
-# set, for the test that proves both give the same analyses.
+# The fuzz builds' platform layer: the file calls over a file held in memory (crt_file_memory.cpp)
+# replace the C runtime's, so that the analysis target touches no disk, and an arena
+# (allocation_arena.cpp) replaces the free store under AllocateBytes. The plug-in that ships and
+# the tests keep the C runtime and the free store. ZDA_CORE_FUZZ_SOURCES is the plug-in code
+# with both, for the test that proves they give the same analyses.
 option(ZDA_MEMORY_FILES "Serve the analysed file from memory (fuzz builds)" OFF)
-set(ZDA_CORE_MEMORY_SOURCES ${ZDA_CORE_SOURCES})
-list(FILTER ZDA_CORE_MEMORY_SOURCES EXCLUDE REGEX "/crt_file_(posix|windows)\\.cpp$")
-list(APPEND ZDA_CORE_MEMORY_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/crt_file_memory.cpp)
+option(ZDA_ARENA_ALLOCATION "Allocate the plug-in's memory from an arena (fuzz builds)" OFF)
+set(ZDA_CORE_FUZZ_SOURCES ${ZDA_CORE_SOURCES})
+list(FILTER ZDA_CORE_FUZZ_SOURCES EXCLUDE REGEX "/crt_file_(posix|windows)\\.cpp$")
+list(APPEND ZDA_CORE_FUZZ_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/crt_file_memory.cpp)
+list(TRANSFORM ZDA_CORE_FUZZ_SOURCES REPLACE "/allocation_heap\\.cpp$" "/allocation_arena.cpp")
 if(ZDA_MEMORY_FILES)
-  set(ZDA_CORE_SOURCES ${ZDA_CORE_MEMORY_SOURCES})
+  list(FILTER ZDA_CORE_SOURCES EXCLUDE REGEX "/crt_file_(posix|windows)\\.cpp$")
+  list(APPEND ZDA_CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/crt_file_memory.cpp)
+endif()
+if(ZDA_ARENA_ALLOCATION)
+  list(TRANSFORM ZDA_CORE_SOURCES REPLACE "/allocation_heap\\.cpp$" "/allocation_arena.cpp")
 endif()
 
 # Linked into the shared plug-in only: the export table and the resources on Windows; elsewhere

@@ -53,10 +53,16 @@ std::uint32_t GetLE(const std::uint8_t* data, std::size_t at, unsigned width) {
 }
 
 // What one reading of the input found: the fields worth setting and the places in the file that
-// decide branches (structure offsets and ends).
+// decide branches (structure offsets and ends). One layout serves every call, emptied first: a
+// directory of hundreds of entries then costs no allocation once the vectors have grown.
 struct Layout {
   std::vector<Field> fields;
   std::vector<std::uint32_t> places;
+
+  void Clear() {
+    fields.clear();
+    places.clear();
+  }
 };
 
 void AddPlace(Layout& layout, std::uint64_t place) {
@@ -114,9 +120,8 @@ void ReadExtensionArea(const std::uint8_t* data, std::size_t size, std::uint32_t
   layout.fields.push_back({area + 494, 1, false});
 }
 
-Layout ReadTga(const std::uint8_t* data, std::size_t size) {
-  Layout layout;
-  if (size < TGA_HEADER) return layout;
+void ReadTga(const std::uint8_t* data, std::size_t size, Layout& layout) {
+  if (size < TGA_HEADER) return;
   static constexpr Field HEADER[] = {{0, 1, false},  {1, 1, false},  {2, 1, false},
                                      {3, 2, false},  {5, 2, false},  {7, 1, false},
                                      {8, 2, false},  {10, 2, false}, {12, 2, false},
@@ -128,7 +133,7 @@ Layout ReadTga(const std::uint8_t* data, std::size_t size) {
   // Where uncompressed pixels would end.
   const std::uint64_t pixelBytes = (std::uint64_t{data[16]} + 7) / 8;
   AddPlace(layout, imageData + GetLE(data, 12, 2) * std::uint64_t{GetLE(data, 14, 2)} * pixelBytes);
-  if (!HasTgaFooter(data, size)) return layout;
+  if (!HasTgaFooter(data, size)) return;
   const std::size_t footer = size - TGA_FOOTER;
   AddPlace(layout, footer);
   layout.fields.push_back({footer, 4, false});
@@ -139,15 +144,13 @@ Layout ReadTga(const std::uint8_t* data, std::size_t size) {
   AddPlace(layout, directory);
   ReadDeveloperDirectory(data, footer, directory, layout);
   ReadExtensionArea(data, footer, area, layout);
-  return layout;
 }
 
 // The magic number decides the byte order of all eight header words.
-Layout ReadSunRaster(const std::uint8_t* data, std::size_t size) {
-  Layout layout;
-  if (size < SUN_HEADER) return layout;
+void ReadSunRaster(const std::uint8_t* data, std::size_t size, Layout& layout) {
+  if (size < SUN_HEADER) return;
   const bool big = Get(data, Field{0, 4, true}) == SUN_MAGIC;
-  if (!big && Get(data, Field{0, 4, false}) != SUN_MAGIC) return layout;
+  if (!big && Get(data, Field{0, 4, false}) != SUN_MAGIC) return;
   for (std::size_t at = 4; at < SUN_HEADER; at += 4) layout.fields.push_back({at, 4, big});
   const std::uint32_t mapLength = Get(data, Field{28, 4, big});
   const std::uint64_t imageData = SUN_HEADER + std::uint64_t{mapLength};
@@ -159,7 +162,6 @@ Layout ReadSunRaster(const std::uint8_t* data, std::size_t size) {
       (std::uint64_t{Get(data, Field{4, 4, big})} * Get(data, Field{12, 4, big}) + 15) / 16 * 2;
   AddPlace(layout, row * Get(data, Field{8, 4, big}));
   if (mapLength > 0 && imageData <= size) layout.fields.push_back({SUN_HEADER, 1, big});
-  return layout;
 }
 
 class Mutator {
@@ -172,7 +174,13 @@ class Mutator {
     const bool sun = size_ >= 4 && (Get(data_, Field{0, 4, true}) == SUN_MAGIC ||
                                     Get(data_, Field{0, 4, false}) == SUN_MAGIC);
     if (!sun && Pick(8) == 0) return WriteTgaFooter();
-    const Layout layout = sun ? ReadSunRaster(data_, size_) : ReadTga(data_, size_);
+    static Layout layout;
+    layout.Clear();
+    if (sun) {
+      ReadSunRaster(data_, size_, layout);
+    } else {
+      ReadTga(data_, size_, layout);
+    }
     if (layout.fields.empty()) return false;
     const Field& field = layout.fields[Pick(layout.fields.size())];
     Set(data_, field, Interesting(field, layout));

@@ -1,5 +1,7 @@
 #include "platform/allocation.h"
 
+#include "platform/allocation_store.h"
+
 namespace zda {
 namespace {
 AllocationCounters counters;
@@ -14,7 +16,7 @@ bool ShouldFail() noexcept {
 void* AllocateBytes(std::size_t size) noexcept {
   ++counters.attempts;
   if (ShouldFail()) return nullptr;
-  void* block = ::operator new(size, std::nothrow);
+  void* block = platform::StoreAllocate(size);
   if (block != nullptr) ++counters.live;
   return block;
 }
@@ -22,7 +24,7 @@ void* AllocateBytes(std::size_t size) noexcept {
 void FreeBytes(void* block) noexcept {
   if (block == nullptr) return;
   --counters.live;
-  ::operator delete(block);
+  platform::StoreFree(block);
 }
 
 AllocationCounters& GetAllocationCounters() noexcept {

@@ -57,7 +57,14 @@ class ItemRecords {
     if (bytes != nullptr) {
       Bytes(ValueTypeByte(kind), size > RECORD_MAX_PAYLOAD ? RECORD_MAX_PAYLOAD : size, bytes);
     }
-    return stream.Write(static_cast<int>(used_), bytes_) == static_cast<int>(used_) ? 1 : -1;
+    return Write(stream);
+  }
+  // The same for a value of size bytes (1, 2 or 4) given as a number, least significant first.
+  [[nodiscard]] int FinishNumber(SFStream& stream, std::uint32_t size, std::uint32_t value,
+                                 int kind) noexcept {
+    Number(record_format::SIZE, size, record_format::SIZE_LENGTH);
+    Number(ValueTypeByte(kind), value, size);
+    return Write(stream);
   }
 
  private:
@@ -77,6 +84,9 @@ class ItemRecords {
     Put(type);
   }
   void Put(std::uint8_t byte) noexcept { bytes_[used_++] = byte; }
+  int Write(SFStream& stream) const noexcept {
+    return stream.Write(static_cast<int>(used_), bytes_) == static_cast<int>(used_) ? 1 : -1;
+  }
 
   // Name, offset (64-bit at most), size and value records, each payload at most 255 bytes.
   static constexpr std::uint32_t CAPACITY =
@@ -87,10 +97,9 @@ class ItemRecords {
 
 int EmitFixedItem(SFStream& stream, const char* name, int level, std::uint32_t offset,
                   std::uint32_t size, std::uint32_t value, int kind) noexcept {
-  const std::uint8_t bytes[4] = {
-      static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-  return EmitItem(stream, name, level, offset, size, bytes, kind);
+  ItemRecords records(name, level);
+  records.Offset(offset);
+  return records.FinishNumber(stream, size, value, kind);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 
 #include "analysis/analyzer_context.h"
 #include "error/last_error.h"
@@ -16,6 +17,24 @@ constexpr int TGA_MAX_DEVELOPER_LEVEL = 12;
 
 using DeveloperEntryList = PooledList<TgaDeveloperEntry>;
 
+// An entry's name: the prefix, the index in decimal and a closing bracket. Written by hand, as
+// a directory may name 65535 entries twice over and formatting each through snprintf cost more
+// than reading the entry.
+struct IndexedName {
+  char text[32];
+};
+
+IndexedName NameWithIndex(const char* prefix, int index) noexcept {
+  IndexedName name;
+  const std::size_t length = std::strlen(prefix);  // one of the two prefixes, 9 bytes at most
+  // An int takes at most 11 characters; two more are kept for "]" and the NUL.
+  char* end = std::to_chars(name.text + length, name.text + sizeof name.text - 2, index).ptr;
+  std::memcpy(name.text, prefix, length);
+  end[0] = ']';
+  end[1] = '\0';
+  return name;
+}
+
 // No part of the developer area may pass the extension area, or the footer when there is none.
 std::int64_t DeveloperAreaLimit(const TgaFooterInfo& info) noexcept {
   return info.extensionAreaOffset != 0 ? info.extensionAreaOffset : info.footerOffset;
@@ -29,10 +48,9 @@ bool ReadDirectoryEntry(SFStream& stream, InputFile& file, int level, int index,
     SetPluginError(PLUGIN_ERR_FORMAT);
     return false;
   }
-  char name[32];
-  std::snprintf(name, sizeof name, tga_names::TAG_ENTRY_FORMAT, index);
-  if (EmitItem(stream, name, level + 1, static_cast<std::uint32_t>(at), TGA_DEVELOPER_ENTRY_SIZE,
-               nullptr, VALUE_KIND_INTEGER) <= 0) {
+  const IndexedName name = NameWithIndex(tga_names::TAG_ENTRY_PREFIX, index);
+  if (EmitItem(stream, name.text, level + 1, static_cast<std::uint32_t>(at),
+               TGA_DEVELOPER_ENTRY_SIZE, nullptr, VALUE_KIND_INTEGER) <= 0) {
     return false;
   }
   std::uint16_t tag = 0;
@@ -64,9 +82,8 @@ bool EmitDeveloperFields(SFStream& stream, int level, std::int64_t limit,
       SetPluginError(PLUGIN_ERR_DEVELOPER_AREA);
       return false;
     }
-    char name[32];
-    std::snprintf(name, sizeof name, tga_names::DIRECTORY_FIELD_FORMAT, index);
-    if (EmitItem(stream, name, LEVEL_FIELD, entry.fieldOffset, entry.fieldSize, nullptr,
+    const IndexedName name = NameWithIndex(tga_names::DIRECTORY_FIELD_PREFIX, index);
+    if (EmitItem(stream, name.text, LEVEL_FIELD, entry.fieldOffset, entry.fieldSize, nullptr,
                  VALUE_KIND_INTEGER) <= 0) {
       return false;
     }

@@ -125,12 +125,13 @@ inline constexpr char SIGNATURE[] = "Signature";
 
 inline constexpr char DEVELOPER_FIELDS[] = "Developer Fields";
 inline constexpr char NUMBER_OF_TAGS[] = "Number of Tags";
-inline constexpr char TAG_ENTRY_FORMAT[] = "Tag[%d]";
+// Entry names are the prefix, the entry's index in decimal and "]": "Tag[0]", "Directry[0]".
+inline constexpr char TAG_ENTRY_PREFIX[] = "Tag[";
 inline constexpr char TAG_VALUE[] = "Tag Value";
 inline constexpr char BYTE_OFFSET[] = "Byte Offset";
 inline constexpr char FIELD_SIZE[] = "Field Size";
 inline constexpr char DEVELOPER_DIRECTORIES[] = "Developer Directrys";
-inline constexpr char DIRECTORY_FIELD_FORMAT[] = "Directry[%d]";
+inline constexpr char DIRECTORY_FIELD_PREFIX[] = "Directry[";
 
 inline constexpr char EXTENSION_AREA[] = "Extension Area";
 inline constexpr char EXTENSION_SIZE[] = "Extension Size";

@@ -1,7 +1,9 @@
-// The fuzz builds' file layer (crt_file_memory.cpp) must not change what an analysis finds. This
-// binary links the plug-in code with that layer and loads the shipped plug-in, whose layer reads
-// the disk: every seed of the analysis fuzzer, whole and cut short, is analysed by both under
-// the same path, in both languages, and the blocks, reports and messages must be equal.
+// The fuzz builds' platform layer (files served from memory by crt_file_memory.cpp, memory from
+// the arena of allocation_arena.cpp) must not change what an analysis finds. This binary links
+// the plug-in code with that layer and loads the shipped plug-in, which reads the disk and
+// allocates from the free store: every seed of the analysis fuzzer, whole and cut short, is
+// analysed by both under the same path, in both languages, and the blocks, reports and messages
+// must be equal.
 #include <gtest/gtest.h>
 
 #include <array>

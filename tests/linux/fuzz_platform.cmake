@@ -1,0 +1,25 @@
+# The fuzz builds' platform layer (files served from memory, the allocation arena), proven not to
+# change an analysis: the plug-in code built a second time with that layer, in a test binary
+# that also loads the shipped plug-in, and the arena's own promises.
+if(TARGET zda_dump_lib)
+  add_library(zda_core_fuzz STATIC ${ZDA_CORE_FUZZ_SOURCES})
+  target_include_directories(zda_core_fuzz PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(zda_core_fuzz PUBLIC zda_record_format zda_warnings
+    PRIVATE zda_plugin_warnings)
+  target_compile_options(zda_core_fuzz PRIVATE -fno-exceptions -fno-rtti)
+
+  add_executable(zda_fuzz_platform_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_platform/allocation_arena_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_platform/memory_file_layer_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/sample_files.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/sun_raster_builder.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/temp_files.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/tga_builder.cpp)
+  target_include_directories(zda_fuzz_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(zda_fuzz_platform_tests PRIVATE
+    zda_core_fuzz zda_dump_lib GTest::gtest GTest::gtest_main zda_warnings)
+  target_compile_definitions(zda_fuzz_platform_tests PRIVATE
+    ZDA_PLUGIN_FILE="$<TARGET_FILE:ZDA_IMG>")
+  add_dependencies(zda_fuzz_platform_tests ZDA_IMG)
+  gtest_discover_tests(zda_fuzz_platform_tests DISCOVERY_TIMEOUT 60)
+endif()
