@@ -1,4 +1,4 @@
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "analysis/analyzer_context.h"
@@ -26,12 +26,18 @@ struct IndexedName {
 
 IndexedName NameWithIndex(const char* prefix, int index) noexcept {
   IndexedName name;
-  const std::size_t length = std::strlen(prefix);  // one of the two prefixes, 9 bytes at most
-  // An int takes at most 11 characters; two more are kept for "]" and the NUL.
-  char* end = std::to_chars(name.text + length, name.text + sizeof name.text - 2, index).ptr;
+  std::size_t length = std::strlen(prefix);  // one of the two prefixes, 9 bytes at most
   std::memcpy(name.text, prefix, length);
-  end[0] = ']';
-  end[1] = '\0';
+  char digits[10];  // an unsigned 32-bit number has at most 10
+  int count = 0;
+  auto value = static_cast<std::uint32_t>(index);  // indices count up from 0
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) name.text[length++] = digits[--count];
+  name.text[length++] = ']';
+  name.text[length] = '\0';
   return name;
 }
 
