@@ -13,11 +13,14 @@
 #include <memory>
 #include <string>
 
+#include "analysis/analyze_file.h"
 #include "analysis/analyzer_context.h"
 #include "bench_files.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "platform/platform.h"
+#include "plugin/formats.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -104,7 +107,10 @@ class BenchFiles {
 std::uint32_t Analyze(const std::string& path) {
   std::uint32_t size = 0;
   HLOCAL block = nullptr;
-  if (zda::analyzerContext.AnalyzeFile(path.c_str(), &size, &block, nullptr) == 0) return 0;
+  if (zda::AnalyzeFile(zda::analyzerContext, zda::PluginFormats(), path.c_str(), &size, &block,
+                       nullptr) == 0) {
+    return 0;
+  }
   LocalFree(block);
   return size;
 }
@@ -133,17 +139,17 @@ void BM_RlePhoto(benchmark::State& state) {
 // the analysis, and the number of reads must not grow with the file.
 void BM_SparseUncompressed1GiB(benchmark::State& state) {
   const std::string& path = BenchFiles::Get().Sparse();
-  zda::platform::ResetFileFaults();
-  zda::platform::GetFileFaults().failReadAt = 18 + 512 * MIB;
+  zda::platform::seam::ResetFaults();
+  zda::platform::seam::Counters().failReadAt = 18 + 512 * MIB;
   for (auto _ : state) {
     if (Analyze(path) == 0) {
       state.SkipWithError("analysis failed or read the image data");
       break;
     }
   }
-  const double reads = static_cast<double>(zda::platform::GetFileFaults().readCount);
+  const double reads = static_cast<double>(zda::platform::seam::Counters().readCount);
   state.counters["reads_per_analysis"] = reads / static_cast<double>(state.iterations());
-  zda::platform::ResetFileFaults();
+  zda::platform::seam::ResetFaults();
 }
 
 // Time, allocations and block size per entry must stay flat as the directory grows.
@@ -151,7 +157,7 @@ void BM_DeveloperDirectory(benchmark::State& state) {
   const auto entries = static_cast<std::uint32_t>(state.range(0));
   const std::string path = BenchFiles::Get().DeveloperDirectory(entries);
   std::uint32_t blockBytes = 0;
-  zda::ResetAllocationCounters();
+  zda::platform::seam::FailAllocationAt(0);
   for (auto _ : state) {
     blockBytes = Analyze(path);
     if (blockBytes == 0) {
@@ -161,7 +167,7 @@ void BM_DeveloperDirectory(benchmark::State& state) {
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["allocations_per_entry"] =
-      static_cast<double>(zda::GetAllocationCounters().attempts) / runs / entries;
+      static_cast<double>(zda::platform::seam::Counters().allocationAttempts) / runs / entries;
   state.counters["block_bytes_per_entry"] = static_cast<double>(blockBytes) / entries;
   state.SetComplexityN(entries);
 }

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/analyze_file.h"
 #include "analysis/analyzer_context.h"
 #include "platform/memory_files.h"
 #include "platform/platform.h"
+#include "plugin/formats.h"
 #include "support/sample_files.h"
 #include "support/temp_files.h"
 
@@ -51,7 +53,8 @@ Bytes AnalysedBlock(const zda::test::SampleFile& sample) {
   zda::platform::ServeFromMemory(path, sample.bytes.data(), sample.bytes.size());
   std::uint32_t size = 0;
   HLOCAL handle = nullptr;
-  const int analysed = zda::analyzerContext.AnalyzeFile(path, &size, &handle, nullptr);
+  const int analysed =
+      zda::AnalyzeFile(analyzerContext, PluginFormats(), path, &size, &handle, nullptr);
   zda::platform::StopServingFromMemory();
   if (analysed == 0) return {};
   const auto* bytes = static_cast<const std::uint8_t*>(LocalLock(handle));

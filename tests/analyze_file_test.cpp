@@ -3,12 +3,16 @@
 
 #include <string>
 
+#include "analysis/analyze_file.h"
 #include "analysis/analyzer_context.h"
 #include "error/last_error.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "plugin/exports.h"
+#include "plugin/formats.h"
 #include "stream/readers.h"
+#include "sunraster/sun_raster_format.h"
 #include "support/records.h"
 #include "support/special_files.h"
 #include "support/temp_files.h"
@@ -39,15 +43,15 @@ Bytes BlockBytes(HLOCAL block) {
 class AnalyzeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAllocationCounters();
-    platform::ResetFileFaults();
-    handlesBefore_ = platform::GetFileFaults().openHandles;
+    platform::seam::FailAllocationAt(0);
+    platform::seam::ResetFaults();
+    handlesBefore_ = platform::seam::Counters().openHandles;
   }
   void TearDown() override {
     EXPECT_EQ(analyzerContext.stream, nullptr);
-    EXPECT_EQ(platform::GetFileFaults().openHandles, handlesBefore_);
-    ResetAllocationCounters();
-    platform::ResetFileFaults();
+    EXPECT_EQ(platform::seam::Counters().openHandles, handlesBefore_);
+    platform::seam::FailAllocationAt(0);
+    platform::seam::ResetFaults();
   }
 
   // Runs one analysis; the code recorded on failure, or -1 on success with the block in block_.
@@ -55,7 +59,7 @@ class AnalyzeFileTest : public ::testing::Test {
     std::uint32_t size = 0;
     data_ = UNTOUCHED;
     report_ = UNTOUCHED;
-    if (analyzerContext.AnalyzeFile(path.c_str(), &size, &data_, &report_) == 0) {
+    if (AnalyzeFile(analyzerContext, PluginFormats(), path.c_str(), &size, &data_, &report_) == 0) {
       return CurrentLastError().code;
     }
     block_ = BlockBytes(data_);
@@ -117,12 +121,13 @@ TEST_F(AnalyzeFileTest, NullArgumentsAreRefusedWithCode1) {
   std::uint32_t size = 0;
   HLOCAL data = UNTOUCHED;
   HLOCAL report = UNTOUCHED;
-  EXPECT_EQ(analyzerContext.AnalyzeFile(nullptr, &size, &data, &report), 0);
+  EXPECT_EQ(AnalyzeFile(analyzerContext, PluginFormats(), nullptr, &size, &data, &report), 0);
   EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
   EXPECT_EQ(data, UNTOUCHED);
   EXPECT_EQ(report, nullptr);
   const std::string path = dir_.Write("a.ras", EmptySunRaster());
-  EXPECT_EQ(analyzerContext.AnalyzeFile(path.c_str(), &size, nullptr, nullptr), 0);
+  EXPECT_EQ(AnalyzeFile(analyzerContext, PluginFormats(), path.c_str(), &size, nullptr, nullptr),
+            0);
   EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
   EXPECT_EQ(ZDA_GetHeadAnalyzedData(nullptr, &data, nullptr, 0, 0, &report), 0u);
   EXPECT_EQ(data, UNTOUCHED);
@@ -131,7 +136,7 @@ TEST_F(AnalyzeFileTest, NullArgumentsAreRefusedWithCode1) {
 TEST_F(AnalyzeFileTest, SuccessHandsOverTheStreamAsOneBlock) {
   const std::string path = dir_.Write("a.ras", EmptySunRaster());
   SetByteOrder(ByteOrder::BIG);
-  const long long liveBefore = GetAllocationCounters().live;
+  const long long liveBefore = platform::seam::Counters().liveAllocations;
   HLOCAL data = nullptr;
   const DWORD size = ZDA_GetHeadAnalyzedData(path.c_str(), &data, nullptr, 7, 9, nullptr);
   ASSERT_GT(size, 2u);
@@ -144,7 +149,7 @@ TEST_F(AnalyzeFileTest, SuccessHandsOverTheStreamAsOneBlock) {
   EXPECT_EQ(CurrentLastError().code, 0);
   EXPECT_EQ(analyzerContext.fileSize, 32u);
   LocalFree(data);
-  EXPECT_EQ(GetAllocationCounters().live, liveBefore);
+  EXPECT_EQ(platform::seam::Counters().liveAllocations, liveBefore);
 }
 
 // The signature decides before the name, and the name's case does not matter.
@@ -152,21 +157,20 @@ TEST_F(AnalyzeFileTest, FormatChoice) {
   const std::string sunAsTga = dir_.Write("x.tga", EmptySunRaster());
   EXPECT_EQ(Analyze(sunAsTga), -1);
   EXPECT_EQ(analyzerContext.fileSize, 32u);
-  InputFile file;
-  ASSERT_TRUE(file.Open(sunAsTga.c_str()));
-  EXPECT_EQ(analyzerContext.DetectSunRaster(file), SUN_RASTER_BIG_ENDIAN);
-  file.Close();
+  // The signature is read from the start of the file, which is left at its first byte.
+  const auto signature = [](const std::string& path, std::int64_t from) {
+    InputFile file;
+    EXPECT_TRUE(file.Open(path.c_str()));
+    (void)file.Seek(from, platform::SEEK_FROM_START);  // the reads that follow check the position
+    const ProbeInput input = ReadProbeInput(file, "");
+    EXPECT_EQ(file.Tell(), 0);
+    return FindFormat(PluginFormats(), input);
+  };
+  EXPECT_EQ(signature(sunAsTga, 0)->probeAnswer, PROBE_SUN_RASTER);
   Bytes little = {0x95, 0x6A, 0xA6, 0x59};
   little.resize(32, 0);
-  ASSERT_TRUE(file.Open(dir_.Write("le", little).c_str()));
-  (void)file.Seek(9, platform::SEEK_FROM_START);  // the reads that follow check the position
-  EXPECT_EQ(analyzerContext.DetectSunRaster(file), SUN_RASTER_LITTLE_ENDIAN);
-  EXPECT_EQ(file.Tell(), 0);
-  file.Close();
-  ASSERT_TRUE(file.Open(dir_.Write("short", {0x59, 0xA6, 0x6A}).c_str()));
-  EXPECT_EQ(analyzerContext.DetectSunRaster(file), SUN_RASTER_NONE);
-  EXPECT_EQ(file.Tell(), 0);
-  file.Close();
+  EXPECT_EQ(signature(dir_.Write("le", little), 9)->probeAnswer, PROBE_SUN_RASTER);
+  EXPECT_EQ(signature(dir_.Write("short", {0x59, 0xA6, 0x6A}), 0), nullptr);
   EXPECT_EQ(Analyze(dir_.Write("IMAGE.TGA", Bytes(40, 0))), -1) << "TGA by its extension";
   EXPECT_EQ(Analyze(dir_.Write("sub/x.tga", Bytes(3, 0))) != PLUGIN_ERR_FORMAT, true);
 }
@@ -175,16 +179,16 @@ TEST_F(AnalyzeFileTest, FormatChoice) {
 // nothing; past the last allocation it succeeds.
 TEST_F(AnalyzeFileTest, EveryAllocationFailureEndsCleanly) {
   const std::string path = dir_.Write("a.ras", EmptySunRaster());
-  ResetAllocationCounters();
+  platform::seam::FailAllocationAt(0);
   ASSERT_EQ(Analyze(path), -1);
-  const long long allocations = GetAllocationCounters().attempts;
+  const long long allocations = platform::seam::Counters().allocationAttempts;
   ASSERT_GT(allocations, 2);
   for (long long failAt = 1; failAt <= allocations + 1; ++failAt) {
-    const long long liveBefore = GetAllocationCounters().live;
-    ResetAllocationCounters(failAt);
+    const long long liveBefore = platform::seam::Counters().liveAllocations;
+    platform::seam::FailAllocationAt(failAt);
     const int code = Analyze(path);
-    ResetAllocationCounters();
-    EXPECT_EQ(GetAllocationCounters().live, liveBefore) << failAt;
+    platform::seam::FailAllocationAt(0);
+    EXPECT_EQ(platform::seam::Counters().liveAllocations, liveBefore) << failAt;
     if (code == -1) continue;
     const LastError& error = CurrentLastError();
     const bool clear =
@@ -245,11 +249,11 @@ TEST(MeasureFileSizeTest, SizeWithoutMovingAndMinusOneOnAFailedSeek) {
   EXPECT_EQ(MeasureFileSize(file), 1234);
   EXPECT_EQ(file.Tell(), 77);
   for (int nth = 1; nth <= 3; ++nth) {
-    platform::ResetFileFaults();
-    platform::GetFileFaults().failSeekAt = nth;
+    platform::seam::ResetFaults();
+    platform::seam::Counters().failSeekAt = nth;
     EXPECT_EQ(MeasureFileSize(file), -1) << nth;
   }
-  platform::ResetFileFaults();
+  platform::seam::ResetFaults();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "error/last_error.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "stream/sf_stream.h"
 #include "support/analysis_checks.h"
 #include "support/sample_files.h"
@@ -23,19 +24,19 @@ constexpr long long SEEKS_BEFORE_ANALYSER = 4;
 class FaultSweepTest : public ::testing::TestWithParam<SampleFile> {
  protected:
   void SetUp() override {
-    ResetAllocationCounters();
-    platform::ResetFileFaults();
+    platform::seam::FailAllocationAt(0);
+    platform::seam::ResetFaults();
     path_ = dir_.Write(GetParam().name, GetParam().bytes);
     const CheckedRun clean = Run();
     ASSERT_TRUE(clean.succeeded) << "code " << clean.error.code;
     ASSERT_TRUE(clean.violations.empty()) << JoinViolations(clean.violations);
     cleanBlock_ = clean.block;
-    allocations_ = GetAllocationCounters().attempts;
-    seeks_ = platform::GetFileFaults().seekCount;
+    allocations_ = platform::seam::Counters().allocationAttempts;
+    seeks_ = platform::seam::Counters().seekCount;
   }
   void TearDown() override {
-    ResetAllocationCounters();
-    platform::ResetFileFaults();
+    platform::seam::FailAllocationAt(0);
+    platform::seam::ResetFaults();
   }
 
   CheckedRun Run(bool faultsInjected = false) {
@@ -71,9 +72,9 @@ TEST_P(FaultSweepTest, EveryAllocationFailureEndsWithAnAllocationCode) {
   ASSERT_GT(allocations_, 3);
   int failures = 0;
   for (long long failAt = 1; failAt <= allocations_ + 1; ++failAt) {
-    ResetAllocationCounters(failAt);
+    platform::seam::FailAllocationAt(failAt);
     const CheckedRun run = Run(true);
-    ResetAllocationCounters();
+    platform::seam::FailAllocationAt(0);
     ExpectCleanEnd(
         run,
         {{MessageTable::PLUGIN, PLUGIN_ERR_ALLOCATION}, {MessageTable::STREAM, SF_ERR_ALLOCATION}},
@@ -87,10 +88,10 @@ TEST_P(FaultSweepTest, AReadErrorAtEveryByteEndsWithTheStreamCode) {
   const std::size_t size = GetParam().bytes.size();
   const std::size_t headerBytes = IsSunRaster() ? 32 : 18;
   for (std::size_t at = 0; at < size; ++at) {
-    platform::ResetFileFaults();
-    platform::GetFileFaults().failReadAt = static_cast<std::int64_t>(at);
+    platform::seam::ResetFaults();
+    platform::seam::Counters().failReadAt = static_cast<std::int64_t>(at);
     const CheckedRun run = Run(true);
-    platform::ResetFileFaults();
+    platform::seam::ResetFaults();
     // The signature test reads the first four bytes; when it cannot, the file is no Sun
     // raster, and a .ras name then makes it an unrecognised format.
     std::set<std::pair<MessageTable, int>> codes = {{MessageTable::PLUGIN, PLUGIN_ERR_STREAM}};
@@ -105,10 +106,10 @@ TEST_P(FaultSweepTest, AReadErrorAtEveryByteEndsWithTheStreamCode) {
 TEST_P(FaultSweepTest, EverySeekFailureEndsWithTheSeekCode) {
   ASSERT_GT(seeks_, 3);
   for (long long nth = 1; nth <= seeks_ + 1; ++nth) {
-    platform::ResetFileFaults();
-    platform::GetFileFaults().failSeekAt = nth;
+    platform::seam::ResetFaults();
+    platform::seam::Counters().failSeekAt = nth;
     const CheckedRun run = Run(true);
-    platform::ResetFileFaults();
+    platform::seam::ResetFaults();
     // A file whose size cannot be measured, or whose signature cannot be looked at, is no
     // format the driver recognises; every later seek is the analysers' and fails with code 5.
     const int code = nth <= SEEKS_BEFORE_ANALYSER ? PLUGIN_ERR_FORMAT : PLUGIN_ERR_FILE_READ;
@@ -123,11 +124,11 @@ TEST(SignatureSeekTest, AFailedSeekBackToTheFirstByteEndsWithTheSeekCode) {
   TempDir dir;
   for (const SampleFile& sample : SampleFiles()) {
     SCOPED_TRACE(sample.name);
-    platform::ResetFileFaults();
-    platform::GetFileFaults().failSeekAt = SEEKS_BEFORE_ANALYSER + 1;
+    platform::seam::ResetFaults();
+    platform::seam::Counters().failSeekAt = SEEKS_BEFORE_ANALYSER + 1;
     const CheckedRun run =
         RunCheckedAnalysis(dir.Write(sample.name, sample.bytes), sample.bytes.size());
-    platform::ResetFileFaults();
+    platform::seam::ResetFaults();
     EXPECT_TRUE(run.violations.empty()) << JoinViolations(run.violations);
     EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(run.error.table, MessageTable::PLUGIN);

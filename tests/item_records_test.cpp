@@ -6,6 +6,7 @@
 
 #include "error/last_error.h"
 #include "platform/allocation.h"
+#include "platform/fault_seam.h"
 #include "stream/item_records.h"
 
 namespace zda {
@@ -132,22 +133,22 @@ TEST(ItemRecordsTest, RefusedRecordFailsTheItem) {
   SFStream stream;
   (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
   EXPECT_EQ(EmitItem8(stream, "x", LEVEL_FIELD, 0, 1), -1);
-  EXPECT_EQ(CurrentLastError().code, SF_ERR_DIRECTION);
+  EXPECT_EQ(stream.Code(), SF_ERR_DIRECTION);
   EXPECT_EQ(EmitLevelMark(stream, 1), -1);
   EXPECT_EQ(EmitOffset64(stream, 1), -1);
 }
 
 // When the value record cannot be stored, the name, offset and size records stay.
 TEST(ItemRecordsTest, FailedValueLeavesTheEarlierRecords) {
-  ResetAllocationCounters();
+  platform::seam::FailAllocationAt(0);
   SFStream stream;
   const Bytes filler(2000 - 15, 0);
   ASSERT_EQ(stream.Write(static_cast<int>(filler.size()), filler.data()), 1985);
-  ResetAllocationCounters(1);  // the chunk the value record needs
+  platform::seam::FailAllocationAt(1);  // the chunk the value record needs
   EXPECT_EQ(EmitItem16(stream, "x", LEVEL_FIELD, 0, 5), -1);
-  ResetAllocationCounters();
+  platform::seam::FailAllocationAt(0);
   EXPECT_EQ(stream.GetSize(), 2000u);
-  EXPECT_EQ(CurrentLastError().code, SF_ERR_ALLOCATION);
+  EXPECT_EQ(stream.Code(), SF_ERR_ALLOCATION);
 }
 
 }  // namespace

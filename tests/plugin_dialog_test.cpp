@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "platform/testing/dialog_doubles.h"
 #include "plugin/exports.h"
 #include "plugin/module_handle.h"
 #include "plugin/resource_ids.h"

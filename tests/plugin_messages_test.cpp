@@ -79,11 +79,11 @@ constexpr unsigned char UNTOUCHED = 0xFF;
 class MessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLastError();
+    RecordLastError(MessageTable::NONE, 0);
     (void)SelectLanguage(LANGUAGE_JAPANESE);  // only the language chosen matters here
   }
   void TearDown() override {
-    ResetLastError();
+    RecordLastError(MessageTable::NONE, 0);
     (void)SelectLanguage(LANGUAGE_JAPANESE);  // only the language chosen matters here
   }
 
@@ -113,7 +113,7 @@ class MessagesTest : public ::testing::Test {
 TEST_F(MessagesTest, EveryStreamCodeReadsInBothLanguages) {
   for (const MessageCase& row : STREAM_CASES) {
     SCOPED_TRACE(row.code);
-    SetStreamError(row.code);
+    RecordLastError(MessageTable::STREAM, row.code);
     EXPECT_EQ(ReadEnglish(), row.english);
     EXPECT_EQ(ReadJapanese(), row.japanese);
   }
@@ -122,7 +122,7 @@ TEST_F(MessagesTest, EveryStreamCodeReadsInBothLanguages) {
 TEST_F(MessagesTest, EveryPluginCodeReadsInBothLanguages) {
   for (const MessageCase& row : PLUGIN_CASES) {
     SCOPED_TRACE(row.code);
-    SetPluginError(row.code);
+    RecordLastError(MessageTable::PLUGIN, row.code);
     EXPECT_EQ(ReadEnglish(), row.english);
     EXPECT_EQ(ReadJapanese(), row.japanese);
   }
@@ -131,7 +131,7 @@ TEST_F(MessagesTest, EveryPluginCodeReadsInBothLanguages) {
 TEST_F(MessagesTest, CodesWithoutTextReadAsUnknownError) {
   for (const std::int32_t code : {7, 8, 9, 10, 17, -1, INT32_MAX, INT32_MIN}) {
     SCOPED_TRACE(code);
-    SetPluginError(code);
+    RecordLastError(MessageTable::PLUGIN, code);
     EXPECT_EQ(ReadEnglish(), PLUGIN_UNKNOWN_ENGLISH);
     EXPECT_EQ(ReadJapanese(), PLUGIN_UNKNOWN_JAPANESE);
   }
@@ -141,7 +141,7 @@ TEST_F(MessagesTest, CodesWithoutTextReadAsUnknownError) {
 TEST_F(MessagesTest, StreamCodesWithoutTextReadAsStreamUnknownError) {
   for (const std::int32_t code : {7, 8, 9, 11, -1}) {
     SCOPED_TRACE(code);
-    SetStreamError(code);
+    RecordLastError(MessageTable::STREAM, code);
     EXPECT_EQ(ReadEnglish(), "[SFStream] Unkown error!");
   }
 }
@@ -157,7 +157,7 @@ TEST_F(MessagesTest, LongestTextIsPluginCodeSixInJapaneseAtSeventyBytes) {
   }
   EXPECT_EQ(longest, MESSAGE_BUFFER_SIZE);
 
-  SetPluginError(PLUGIN_ERR_FORMAT);
+  RecordLastError(MessageTable::PLUGIN, PLUGIN_ERR_FORMAT);
   (void)SelectLanguage(LANGUAGE_JAPANESE);  // only the language chosen matters here
   EXPECT_EQ(ReadMessage().size() + 1, 70u);
 }
@@ -169,11 +169,11 @@ TEST_F(MessagesTest, FreshLibraryReadsPluginNoErrorInJapanese) {
 
 TEST_F(MessagesTest, LastRecordedCodeChoosesTheTable) {
   (void)SelectLanguage(LANGUAGE_ENGLISH);  // only the language chosen matters here
-  SetStreamError(3);
+  RecordLastError(MessageTable::STREAM, 3);
   EXPECT_EQ(ReadMessage(), "[SFStream] Stream initialize error!");
-  SetPluginError(3);
+  RecordLastError(MessageTable::PLUGIN, 3);
   EXPECT_EQ(ReadMessage(), "[ZDA_PLUGIN] Stream error!");
-  SetStreamError(0);
+  RecordLastError(MessageTable::STREAM, 0);
   EXPECT_EQ(ReadMessage(), "[SFStream] No error!");
 }
 
@@ -193,7 +193,7 @@ TEST_F(MessagesTest, SetLanguageAcceptsOnlyZeroAndOne) {
       {"-1 after English", LANGUAGE_ENGLISH, 0xFFFFFFFFu, 0,
        "[ZDA_PLUGIN] 不正な引数が渡されました"},
   };
-  SetPluginError(PLUGIN_ERR_ARGUMENT);
+  RecordLastError(MessageTable::PLUGIN, PLUGIN_ERR_ARGUMENT);
   for (const LanguageCase& row : cases) {
     SCOPED_TRACE(row.label);
     ZDA_SetLanguage(row.before);
@@ -203,7 +203,7 @@ TEST_F(MessagesTest, SetLanguageAcceptsOnlyZeroAndOne) {
 }
 
 TEST_F(MessagesTest, NullMessageBufferIsIgnored) {
-  SetPluginError(PLUGIN_ERR_FORMAT);
+  RecordLastError(MessageTable::PLUGIN, PLUGIN_ERR_FORMAT);
   ZDA_GetLastErrMsg(nullptr);
   EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FORMAT);
 }

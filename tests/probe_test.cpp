@@ -9,9 +9,13 @@
 #include "analysis/probe_support.h"
 #include "error/last_error.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "plugin/exports.h"
+#include "plugin/formats.h"
+#include "sunraster/sun_raster_format.h"
 #include "support/special_files.h"
 #include "support/temp_files.h"
+#include "tga/tga_format.h"
 
 namespace zda {
 namespace {
@@ -61,17 +65,17 @@ TEST_F(ProbeFileTest, AnswersByMagicNumberThenExtensionOfTheWholePath) {
   for (const FileCase& row : cases) {
     SCOPED_TRACE(row.label);
     const std::string path = dir.Write(row.name, row.bytes);
-    EXPECT_EQ(ProbeSupport(path.c_str(), 1, 0), row.expected);
+    EXPECT_EQ(ProbeSupport(PluginFormats(), path.c_str(), 1, 0), row.expected);
   }
 }
 
 TEST_F(ProbeFileTest, UnopenablePathsAnswerZero) {
   const std::string folder = (dir.Path() / "folder.tga").string();
   std::filesystem::create_directories(folder);
-  EXPECT_EQ(ProbeSupport(folder.c_str(), 1, 0), PROBE_UNSUPPORTED);
+  EXPECT_EQ(ProbeSupport(PluginFormats(), folder.c_str(), 1, 0), PROBE_UNSUPPORTED);
   const std::string missing = (dir.Path() / "missing.tga").string();
-  EXPECT_EQ(ProbeSupport(missing.c_str(), 1, 0), PROBE_UNSUPPORTED);
-  EXPECT_EQ(ProbeSupport(nullptr, 1, 0), PROBE_UNSUPPORTED);
+  EXPECT_EQ(ProbeSupport(PluginFormats(), missing.c_str(), 1, 0), PROBE_UNSUPPORTED);
+  EXPECT_EQ(ProbeSupport(PluginFormats(), nullptr, 1, 0), PROBE_UNSUPPORTED);
 }
 
 TEST_F(ProbeFileTest, SpecialFilesAnswerZeroWithoutWaiting) {
@@ -79,7 +83,8 @@ TEST_F(ProbeFileTest, SpecialFilesAnswerZeroWithoutWaiting) {
   ASSERT_FALSE(files.empty()) << "cannot make a FIFO in " << dir.Path();
   for (const test::SpecialFile& file : files) {
     const std::optional<int> answer = test::RunInChildWithin(
-        [&] { return static_cast<int>(ProbeSupport(file.path.c_str(), 1, 0)); }, 20);
+        [&] { return static_cast<int>(ProbeSupport(PluginFormats(), file.path.c_str(), 1, 0)); },
+        20);
     EXPECT_EQ(answer, static_cast<int>(PROBE_UNSUPPORTED)) << file.label;
   }
 }
@@ -87,19 +92,19 @@ TEST_F(ProbeFileTest, SpecialFilesAnswerZeroWithoutWaiting) {
 TEST_F(ProbeFileTest, FilesOfFourGibibytesOrMoreAnswerZero) {
   constexpr std::uint64_t FOUR_GIB = std::uint64_t{1} << 32;
   const std::string largest = dir.WriteSparse("largest.tga", FOUR_GIB - 1);
-  EXPECT_EQ(ProbeSupport(largest.c_str(), 1, 0), PROBE_TGA);
+  EXPECT_EQ(ProbeSupport(PluginFormats(), largest.c_str(), 1, 0), PROBE_TGA);
   const std::string tooLarge = dir.WriteSparse("too-large.tga", FOUR_GIB);
-  EXPECT_EQ(ProbeSupport(tooLarge.c_str(), 1, 0), PROBE_UNSUPPORTED);
+  EXPECT_EQ(ProbeSupport(PluginFormats(), tooLarge.c_str(), 1, 0), PROBE_UNSUPPORTED);
 }
 
 TEST_F(ProbeFileTest, ClosesTheFileAndRecordsNoCode) {
-  const long long openBefore = platform::GetFileFaults().openHandles;
-  SetPluginError(PLUGIN_ERR_TGA_FOOTER);
+  const long long openBefore = platform::seam::Counters().openHandles;
+  RecordLastError(MessageTable::PLUGIN, PLUGIN_ERR_TGA_FOOTER);
   const std::string shortFile = dir.Write("short.tga", {1, 2});
   const std::string tga = dir.Write("x.tga", FileStartingWith(TGA_START, 18));
-  EXPECT_EQ(ProbeSupport(shortFile.c_str(), 1, 0), PROBE_UNSUPPORTED);
-  EXPECT_EQ(ProbeSupport(tga.c_str(), 1, 0), PROBE_TGA);
-  EXPECT_EQ(platform::GetFileFaults().openHandles, openBefore);
+  EXPECT_EQ(ProbeSupport(PluginFormats(), shortFile.c_str(), 1, 0), PROBE_UNSUPPORTED);
+  EXPECT_EQ(ProbeSupport(PluginFormats(), tga.c_str(), 1, 0), PROBE_TGA);
+  EXPECT_EQ(platform::seam::Counters().openHandles, openBefore);
   EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_TGA_FOOTER);
   EXPECT_EQ(CurrentLastError().table, MessageTable::PLUGIN);
 }
@@ -183,12 +188,12 @@ TEST(ProbeMemoryTest, AnswersFromTheBufferWithoutReadingPastIt) {
     SCOPED_TRACE(row.label);
     GuardedBuffer buffer(Bytes(row.bytes.begin(), row.bytes.begin() + row.keep));
     ASSERT_NE(buffer.Data(), nullptr);
-    EXPECT_EQ(ProbeSupport(buffer.Data(), 0, row.bufferSize), row.expected);
+    EXPECT_EQ(ProbeSupport(PluginFormats(), buffer.Data(), 0, row.bufferSize), row.expected);
   }
 }
 
 TEST(ProbeMemoryTest, NullBufferAnswersZero) {
-  EXPECT_EQ(ProbeSupport(nullptr, 0, 4096), PROBE_UNSUPPORTED);
+  EXPECT_EQ(ProbeSupport(PluginFormats(), nullptr, 0, 4096), PROBE_UNSUPPORTED);
 }
 
 TEST(ProbeMemoryTest, ExportHandsItsArgumentsOn) {

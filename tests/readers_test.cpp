@@ -6,8 +6,10 @@
 #include <random>
 
 #include "analysis/analyzer_context.h"
+#include "analysis/field_cursor.h"
 #include "error/last_error.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "stream/readers.h"
 #include "support/records.h"
 #include "support/temp_files.h"
@@ -19,9 +21,9 @@ using test::Bytes;
 
 class ReadersTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::ResetFileFaults(); }
+  void SetUp() override { platform::seam::ResetFaults(); }
   void TearDown() override {
-    platform::ResetFileFaults();
+    platform::seam::ResetFaults();
     SetByteOrder(ByteOrder::LITTLE);
   }
 
@@ -137,7 +139,7 @@ TEST_F(ReadersTest, ShortReadsReportTheBytesObtained) {
 
 TEST_F(ReadersTest, ReadErrorsAreMinusOne) {
   InputFile& file = Open({1, 2, 3, 4, 5, 6, 7, 8});
-  platform::GetFileFaults().failReadAt = 1;
+  platform::seam::Counters().failReadAt = 1;
   std::uint32_t dword = 0;
   std::uint8_t byte = 0;
   EXPECT_EQ(ReadU32LE(file, &dword), -1);
@@ -153,10 +155,10 @@ TEST_F(ReadersTest, SkipRegionWritesAnItemAndMovesPastIt) {
   AnalyzerContext context;
   context.stream = &stream;
   (void)file.Seek(18, platform::SEEK_FROM_START);  // the reads that follow check the position
-  EXPECT_EQ(context.SkipRegion(file, "Unkown Data", 0), 0);
+  EXPECT_TRUE(SkipRegion(context, file, "Unkown Data", 0).ok());
   EXPECT_EQ(stream.GetSize(), 0u);
   EXPECT_EQ(file.Tell(), 18);
-  EXPECT_EQ(context.SkipRegion(file, "Unkown Data", 100), 100);
+  EXPECT_TRUE(SkipRegion(context, file, "Unkown Data", 100).ok());
   EXPECT_EQ(file.Tell(), 118);
   Bytes block(stream.GetSize());
   (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
@@ -168,12 +170,15 @@ TEST_F(ReadersTest, SkipRegionWritesAnItemAndMovesPastIt) {
   EXPECT_EQ((*items)[0].offset, 18u);
   EXPECT_EQ((*items)[0].size, 100u);
   EXPECT_FALSE((*items)[0].valueKind);
-  // A failing seek records code 5 after the whole item.
+  // A failing seek fails with code 5 after the whole item, naming where it was to go.
   (void)stream.SetDirection(SF_DIR_WRITE);  // the stream is known to hold its chunk
-  platform::GetFileFaults().failSeekAt = platform::GetFileFaults().seekCount + 1;
-  EXPECT_EQ(context.SkipRegion(file, "Unkown Data", 10), -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);
-  EXPECT_EQ(CurrentLastError().table, MessageTable::PLUGIN);
+  platform::seam::Counters().failSeekAt = platform::seam::Counters().seekCount + 1;
+  const Status failed = SkipRegion(context, file, "Unkown Data", 10);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.failure().code, PLUGIN_ERR_FILE_READ);
+  EXPECT_EQ(failed.failure().table, MessageTable::PLUGIN);
+  EXPECT_EQ(failed.failure().reason.id, ReasonId::SEEK_FAILED);
+  EXPECT_EQ(failed.failure().reason.offset, 128u);
   context.stream = nullptr;
 }
 
@@ -200,7 +205,7 @@ TEST_F(ReadersTest, ReadAheadMatchesUnbufferedCalls) {
     buffered.LimitReadAhead(static_cast<std::int64_t>(c.fileSize));
     const int raw = platform::OpenForReading(path.c_str());
     ASSERT_GE(raw, 0);
-    platform::GetFileFaults().failReadAt = faultAt;
+    platform::seam::Counters().failReadAt = faultAt;
     for (int step = 0; step < 20000; ++step) {
       const unsigned pick = random() % 10;
       if (pick < 7) {
@@ -233,7 +238,7 @@ TEST_F(ReadersTest, ReadAheadMatchesUnbufferedCalls) {
 
 TEST_F(ReadersTest, InjectedSeekFaultFailsThatSeekOnly) {
   InputFile& file = Open(Bytes(10, 1));
-  platform::GetFileFaults().failSeekAt = platform::GetFileFaults().seekCount + 2;
+  platform::seam::Counters().failSeekAt = platform::seam::Counters().seekCount + 2;
   EXPECT_EQ(file.Seek(3, platform::SEEK_FROM_START), 3);
   EXPECT_EQ(file.Seek(5, platform::SEEK_FROM_START), -1);
   EXPECT_EQ(file.Tell(), 3);

@@ -6,6 +6,7 @@
 
 #include "error/last_error.h"
 #include "platform/allocation.h"
+#include "platform/fault_seam.h"
 #include "stream/block_list.h"
 #include "stream/pooled_list.h"
 #include "stream/sf_stream.h"
@@ -28,15 +29,13 @@ std::vector<std::uint8_t> ReadAll(SFStream& stream) {
 
 class StreamTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetAllocationCounters(); }
-  void TearDown() override { ResetAllocationCounters(); }
+  void SetUp() override { platform::seam::FailAllocationAt(0); }
+  void TearDown() override { platform::seam::FailAllocationAt(0); }
 };
 
 TEST_F(StreamTest, NewStreamIsEmptyAndReadsNothing) {
-  ResetLastError();
   SFStream stream;
-  EXPECT_EQ(CurrentLastError().table, MessageTable::STREAM);
-  EXPECT_EQ(CurrentLastError().code, SF_OK);
+  EXPECT_EQ(stream.Code(), SF_OK);
   EXPECT_EQ(stream.GetSize(), 0u);
   EXPECT_EQ(stream.SetDirection(SF_DIR_READ), 1);
   std::uint8_t byte;
@@ -100,11 +99,10 @@ TEST_F(StreamTest, WrongDirectionFailsWithCode2) {
   SFStream stream;
   std::uint8_t byte = 0;
   EXPECT_EQ(stream.Read(1, &byte), -1);
-  EXPECT_EQ(CurrentLastError().code, SF_ERR_DIRECTION);
+  EXPECT_EQ(stream.Code(), SF_ERR_DIRECTION);
   ASSERT_EQ(stream.SetDirection(SF_DIR_READ), 1);
   EXPECT_EQ(stream.Write(1, &byte), -1);
-  EXPECT_EQ(CurrentLastError().code, SF_ERR_DIRECTION);
-  EXPECT_EQ(CurrentLastError().table, MessageTable::STREAM);
+  EXPECT_EQ(stream.Code(), SF_ERR_DIRECTION);
 }
 
 TEST_F(StreamTest, RewindForWritingKeepsOneChunkAndRecyclesNodes) {
@@ -116,44 +114,43 @@ TEST_F(StreamTest, RewindForWritingKeepsOneChunkAndRecyclesNodes) {
   EXPECT_EQ(stream.GetSize(), 0u);
   EXPECT_EQ(stream.ChunkCount(), 1);
   // 4500 bytes take the two recycled nodes: the only allocations are the two chunks.
-  ResetAllocationCounters();
+  platform::seam::FailAllocationAt(0);
   const auto again = Pattern(4500);
   ASSERT_EQ(stream.Write(4500, again.data()), 4500);
-  EXPECT_EQ(GetAllocationCounters().attempts, 2);
+  EXPECT_EQ(platform::seam::Counters().allocationAttempts, 2);
   EXPECT_EQ(ReadAll(stream), again);
 }
 
 TEST_F(StreamTest, FailedFirstChunkLeavesAStreamThatRefusesEverything) {
-  ResetLastError();
-  ResetAllocationCounters(1);  // the first chunk
-  const long long liveBefore = GetAllocationCounters().live;
+  platform::seam::FailAllocationAt(1);  // the first chunk
+  const long long liveBefore = platform::seam::Counters().liveAllocations;
   {
     SFStream stream;
-    EXPECT_EQ(CurrentLastError().table, MessageTable::NONE) << "nothing is recorded";
+    EXPECT_EQ(stream.Code(), SF_OK) << "nothing is recorded";
     std::uint8_t byte = 0;
     EXPECT_EQ(stream.Write(1, &byte), -1);
-    EXPECT_EQ(CurrentLastError().code, SF_ERR_ALLOCATION);
+    EXPECT_EQ(stream.Code(), SF_ERR_ALLOCATION);
     EXPECT_EQ(stream.SetDirection(SF_DIR_READ), 0);
-    EXPECT_EQ(CurrentLastError().code, SF_ERR_UNKNOWN);
+    EXPECT_EQ(stream.Code(), SF_ERR_UNKNOWN);
     EXPECT_EQ(stream.Read(1, &byte), -1);
-    EXPECT_EQ(CurrentLastError().code, SF_ERR_NOT_INITIALIZED);
+    EXPECT_EQ(stream.Code(), SF_ERR_NOT_INITIALIZED);
     EXPECT_EQ(stream.SetDirection(SF_DIR_WRITE), 0);
-    EXPECT_EQ(CurrentLastError().code, SF_ERR_UNKNOWN);
+    EXPECT_EQ(stream.Code(), SF_ERR_UNKNOWN);
   }
-  EXPECT_EQ(GetAllocationCounters().live, liveBefore);
+  EXPECT_EQ(platform::seam::Counters().liveAllocations, liveBefore);
 }
 
 TEST_F(StreamTest, FailedNodeForFirstChunkFreesTheChunk) {
-  ResetAllocationCounters(2);  // the node pool's block header, after the chunk
-  const long long liveBefore = GetAllocationCounters().live;
+  platform::seam::FailAllocationAt(2);  // the node pool's block header, after the chunk
+  const long long liveBefore = platform::seam::Counters().liveAllocations;
   {
     SFStream stream;
-    EXPECT_EQ(CurrentLastError().code, SF_OK);
+    EXPECT_EQ(stream.Code(), SF_OK);
     std::uint8_t byte = 0;
     EXPECT_EQ(stream.Write(1, &byte), -1);
-    EXPECT_EQ(CurrentLastError().code, SF_ERR_ALLOCATION);
+    EXPECT_EQ(stream.Code(), SF_ERR_ALLOCATION);
   }
-  EXPECT_EQ(GetAllocationCounters().live, liveBefore);
+  EXPECT_EQ(platform::seam::Counters().liveAllocations, liveBefore);
 }
 
 // Growth failing at each allocation it makes: the bytes already taken stay readable, later
@@ -161,33 +158,33 @@ TEST_F(StreamTest, FailedNodeForFirstChunkFreesTheChunk) {
 TEST_F(StreamTest, FailedGrowthKeepsWhatWasWritten) {
   const auto bytes = Pattern(25000);
   for (long long failAt = 1; failAt <= 13; ++failAt) {
-    const long long liveBefore = GetAllocationCounters().live;
+    const long long liveBefore = platform::seam::Counters().liveAllocations;
     {
       SFStream stream;
-      ResetAllocationCounters(failAt);
+      platform::seam::FailAllocationAt(failAt);
       const int written = stream.Write(25000, bytes.data());
       ASSERT_EQ(written, -1) << failAt;
-      EXPECT_EQ(CurrentLastError().code, SF_ERR_ALLOCATION);
+      EXPECT_EQ(stream.Code(), SF_ERR_ALLOCATION);
       const std::uint32_t kept = stream.GetSize();
       EXPECT_EQ(kept % 2000, 0u);
       std::uint8_t byte = 0;
       EXPECT_EQ(stream.Write(1, &byte), -1);
-      ResetAllocationCounters();
+      platform::seam::FailAllocationAt(0);
       std::vector<std::uint8_t> out(kept);
       ASSERT_EQ(stream.SetDirection(SF_DIR_READ), 1);
       EXPECT_EQ(stream.Read(static_cast<int>(kept), out.data()), static_cast<int>(kept));
       EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin()));
     }
-    EXPECT_EQ(GetAllocationCounters().live, liveBefore) << failAt;
+    EXPECT_EQ(platform::seam::Counters().liveAllocations, liveBefore) << failAt;
   }
 }
 
 TEST(BlockListTest, PopOnEmptyIsNullAndBlocksAreReused) {
-  ResetAllocationCounters();
+  platform::seam::FailAllocationAt(0);
   BlockList<int> list(false, 10);
   EXPECT_EQ(list.Pop(), nullptr);
   for (int i = 0; i < 11; ++i) ASSERT_NE(list.Push(i), nullptr);
-  EXPECT_EQ(GetAllocationCounters().attempts, 4);  // two blocks: header and array each
+  EXPECT_EQ(platform::seam::Counters().allocationAttempts, 4);  // two blocks: header and array each
   for (int i = 10; i >= 0; --i) {
     const int* slot = list.Pop();
     ASSERT_NE(slot, nullptr);
@@ -196,25 +193,25 @@ TEST(BlockListTest, PopOnEmptyIsNullAndBlocksAreReused) {
   EXPECT_EQ(list.Pop(), nullptr);
   EXPECT_EQ(list.Count(), 0);
   for (int i = 0; i < 11; ++i) ASSERT_NE(list.Push(i + 100), nullptr);
-  EXPECT_EQ(GetAllocationCounters().attempts, 4);
+  EXPECT_EQ(platform::seam::Counters().allocationAttempts, 4);
   EXPECT_EQ(*list.Pop(), 110);
 }
 
 TEST(BlockListTest, FailedBlockLeavesTheListUnchanged) {
   for (long long failAt : {1, 2}) {
-    ResetAllocationCounters(failAt);
-    const long long liveBefore = GetAllocationCounters().live;
+    platform::seam::FailAllocationAt(failAt);
+    const long long liveBefore = platform::seam::Counters().liveAllocations;
     {
       BlockList<int> list(true, 10);
       EXPECT_EQ(list.Push(7), nullptr);
       EXPECT_EQ(list.Count(), 0);
-      ResetAllocationCounters();
+      platform::seam::FailAllocationAt(0);
       ASSERT_NE(list.Push(8), nullptr);
       EXPECT_EQ(*list.Pop(), 8);
     }
-    EXPECT_EQ(GetAllocationCounters().live, liveBefore);
+    EXPECT_EQ(platform::seam::Counters().liveAllocations, liveBefore);
   }
-  ResetAllocationCounters();
+  platform::seam::FailAllocationAt(0);
 }
 
 TEST(PooledListTest, KeepsOrderAndReusesRemovedNodes) {

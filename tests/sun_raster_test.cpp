@@ -11,7 +11,9 @@
 #include "analysis/analyzer_context.h"
 #include "error/last_error.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "stream/readers.h"
+#include "sunraster/sun_raster_format.h"
 #include "support/analysis_run.h"
 #include "support/records.h"
 #include "support/sun_raster_builder.h"
@@ -257,20 +259,21 @@ class SunRasterFailureTest : public ::testing::Test {
   };
 
   Outcome Analyze(const Bytes& bytes, RasterOrder order, std::uint32_t fileSize,
-                  const platform::FileFaults& faults) {
+                  const platform::seam::FaultCounters& faults) {
     Outcome outcome;
     InputFile file;
     EXPECT_TRUE(file.Open(dir_.Write("image.ras", bytes).c_str()));
     SFStream stream;
     analyzerContext.stream = &stream;
-    ResetLastError();
-    platform::ResetFileFaults();
-    platform::GetFileFaults().failReadAt = faults.failReadAt;
-    platform::GetFileFaults().failSeekAt = faults.failSeekAt;
-    outcome.result = analyzerContext.AnalyzeSunRaster(
-        file, fileSize, order == RasterOrder::BIG ? ByteOrder::BIG : ByteOrder::LITTLE);
-    outcome.error = CurrentLastError();
-    platform::ResetFileFaults();
+    platform::seam::ResetFaults();
+    platform::seam::Counters().failReadAt = faults.failReadAt;
+    platform::seam::Counters().failSeekAt = faults.failSeekAt;
+    const Status status =
+        AnalyzeSunRaster(analyzerContext, file, fileSize,
+                         order == RasterOrder::BIG ? ByteOrder::BIG : ByteOrder::LITTLE);
+    outcome.result = status.ok() ? 1 : 0;
+    outcome.error = ErrorOf(status);
+    platform::seam::ResetFaults();
     analyzerContext.stream = nullptr;
 
     Bytes block(stream.GetSize());
@@ -322,17 +325,17 @@ TEST_F(SunRasterFailureTest, EveryFailureHasItsCodeAndStopsAtOnce) {
     SunRasterFields fields;
     std::size_t bytesOnDisk;  // header and body, cut to this length
     std::uint32_t fileSize;   // as the driver measured it
-    platform::FileFaults faults;
+    platform::seam::FaultCounters faults;
     std::int32_t code;
     std::vector<std::string> names;
   };
   const auto readFailsAt = [](std::int64_t at) {
-    platform::FileFaults faults;
+    platform::seam::FaultCounters faults;
     faults.failReadAt = at;
     return faults;
   };
   const auto seekFails = [](long long number) {
-    platform::FileFaults faults;
+    platform::seam::FaultCounters faults;
     faults.failSeekAt = number;
     return faults;
   };

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "analysis/analyzer_context.h"
+#include "analysis/text_report.h"
 #include "error/last_error.h"
 #include "platform/allocation.h"
+#include "platform/fault_seam.h"
 #include "support/analysis_run.h"
 #include "support/sun_raster_builder.h"
 
@@ -53,7 +55,7 @@ std::optional<Bytes> BuildReport(const ReportSummary& summary, std::uint32_t fil
   analyzerContext.fileSize = fileSize;
   analyzerContext.summary = summary;
   HLOCAL report = nullptr;
-  analyzerContext.BuildTextReport(&report, fileName, &analyzerContext.summary);
+  (void)BuildTextReport(analyzerContext, &report, fileName);
   return TakeHostBlock(report);
 }
 
@@ -176,30 +178,27 @@ TEST(TextReport, NoReportWithoutAValidSummaryOfAKnownFormat) {
     summary.fileType = row.fileType;
     EXPECT_FALSE(BuildReport(summary, 100, row.fileName).has_value());
   }
-  // Neither a missing summary nor a missing handle place is written through.
-  HLOCAL report = nullptr;
-  analyzerContext.BuildTextReport(&report, "photo.tga", nullptr);
-  EXPECT_EQ(report, nullptr);
+  // A missing handle place is not written through.
   analyzerContext.summary = PhotoSummary();
-  analyzerContext.BuildTextReport(nullptr, "photo.tga", &analyzerContext.summary);
+  EXPECT_EQ(BuildTextReport(analyzerContext, nullptr, "photo.tga"), SF_OK);
 }
 
 // Whichever allocation fails, the report is either absent or whole, and nothing leaks.
 TEST(TextReport, AllocationFailuresLeaveNoReportAndNoLeak) {
-  ResetAllocationCounters();
+  platform::seam::FailAllocationAt(0);
   const auto whole = BuildReport(PhotoSummary(), 786450);
   ASSERT_TRUE(whole.has_value());
-  const long long allocations = GetAllocationCounters().attempts;
+  const long long allocations = platform::seam::Counters().allocationAttempts;
   for (long long failAt = 1; failAt <= allocations; ++failAt) {
     SCOPED_TRACE(failAt);
-    const long long live = GetAllocationCounters().live;
-    ResetAllocationCounters(failAt);
+    const long long live = platform::seam::Counters().liveAllocations;
+    platform::seam::FailAllocationAt(failAt);
     const auto report = BuildReport(PhotoSummary(), 786450);
-    ResetAllocationCounters();
+    platform::seam::FailAllocationAt(0);
     if (report) {
       EXPECT_EQ(*report, *whole);
     }
-    EXPECT_EQ(GetAllocationCounters().live, live);
+    EXPECT_EQ(platform::seam::Counters().liveAllocations, live);
     // The block is the last allocation; when it fails the handle holds the null result.
     if (failAt == allocations) {
       EXPECT_FALSE(report.has_value());

@@ -9,9 +9,11 @@
 #include "error/last_error.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "support/analysis_run.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"
+#include "tga/tga_steps.h"
 
 namespace zda::test {
 namespace {
@@ -209,7 +211,7 @@ TEST(TgaDeveloperAreaTest, EntryReachingPastTheLimitIsCode6AfterTheEarlierEntrie
   info.developerDirectoryOffset = d;
   info.footerOffset = d + static_cast<std::uint32_t>(directory.size());
   info.imageDataEnd = IMAGE_END;
-  EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, &info), 0);
+  EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
   const auto items = harness.Items();
   EXPECT_EQ(items.back().name, "Field Size");
   EXPECT_EQ(ItemsNamed(items, "Tag[1]").size(), 1u);
@@ -265,7 +267,7 @@ TEST_P(TgaFieldEndTest, FieldMayEndAtTheLimitButNotPastIt) {
   info.extensionAreaOffset = area;
   info.footerOffset = static_cast<std::uint32_t>(bytes.size() - TGA_FOOTER_BYTES);
   info.imageDataEnd = IMAGE_END;
-  EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, &info), 0);
+  EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
   const auto items = harness.Items();
   EXPECT_EQ(items.back().name, "Directry[0]");
   EXPECT_EQ(ItemsNamed(items, "Developer Directrys").size(), 1u);
@@ -300,12 +302,12 @@ TEST(TgaDeveloperAreaTest, LevelAboveTwelveFailsAndTwelvePutsEntriesAtThirteen) 
   info.imageDataEnd = IMAGE_END;
   {
     StepHarness harness(path);
-    EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 13, &info), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_LEVEL);
+    EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 13, info)), 0);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_LEVEL);
     EXPECT_TRUE(harness.Items().empty());
   }
   StepHarness harness(path);
-  ASSERT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 12, &info), 1);
+  ASSERT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 12, info)), 1);
   const auto items = harness.Items();
   EXPECT_EQ(items.at(0).level, 12);
   EXPECT_EQ(ItemsNamed(items, "Tag[0]").at(0).level, 13);
@@ -315,11 +317,8 @@ TEST(TgaDeveloperAreaTest, DirectoryStepWithoutDirectoryWritesNothing) {
   TempDir dir;
   StepHarness harness(dir.Write("none.tga", SmallGreyImage().bytes()));
   TgaFooterInfo info{};
-  EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, &info), 1);
+  EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 1);
   EXPECT_TRUE(harness.Items().empty());
-  EXPECT_EQ(harness.context().ReadDeveloperArea(nullptr, 1, &info), 0);
-  EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, nullptr), 0);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
 }
 
 // A directory the file cuts short (the step is told of a limit beyond the end of the file).
@@ -336,8 +335,8 @@ TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsCode15) {
     info.developerDirectoryOffset = d;
     info.footerOffset = d + 100;
     info.imageDataEnd = IMAGE_END;
-    EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, &info), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_DEVELOPER_AREA);
+    EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_DEVELOPER_AREA);
   }
 }
 
@@ -354,14 +353,14 @@ TEST(TgaDeveloperAreaTest, ReadErrorAndFailedSeekCarryTheirCodes) {
   for (std::uint32_t at : {0u, 2u, 6u, 15u, 21u}) {
     SCOPED_TRACE(at);
     StepHarness harness(path);
-    platform::GetFileFaults().failReadAt = d + at;
-    EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, &info), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_STREAM);
+    platform::seam::Counters().failReadAt = d + at;
+    EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
   }
   StepHarness harness(path);
-  platform::GetFileFaults().failSeekAt = 1;
-  EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, &info), 0);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);
+  platform::seam::Counters().failSeekAt = 1;
+  EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
   EXPECT_TRUE(harness.Items().empty());
 }
 
@@ -384,12 +383,12 @@ TEST(TgaDeveloperAreaTest, NoMemoryForTheEntryListIsCode2AndLeaksNothing) {
     StepHarness harness(path);
     std::uint8_t first = 0;  // makes the file's read-ahead block before counting starts
     ASSERT_EQ(harness.file().Read(&first, 1), 1);
-    const long long live = GetAllocationCounters().live;
-    ResetAllocationCounters(failAt);
-    EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, &info), 0);
-    EXPECT_EQ(CurrentLastError().table, MessageTable::PLUGIN);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ALLOCATION);
-    EXPECT_EQ(GetAllocationCounters().live, live);
+    const long long live = platform::seam::Counters().liveAllocations;
+    platform::seam::FailAllocationAt(failAt);
+    EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
+    EXPECT_EQ(StepError().table, MessageTable::PLUGIN);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_ALLOCATION);
+    EXPECT_EQ(platform::seam::Counters().liveAllocations, live);
     const int written = failAt <= 2 ? 0 : 10;
     EXPECT_EQ(ItemsNamed(harness.Items(), "Tag[" + std::to_string(written) + "]").size(), 1u);
   }
@@ -408,10 +407,10 @@ TEST(TgaDeveloperAreaTest, StreamOutOfMemoryFailsWithTheStreamsCode) {
   // A full first chunk: the title needs the stream's next chunk, which cannot be had.
   const Bytes filler(SF_CHUNK_SIZE, 0);
   ASSERT_EQ(harness.context().stream->Write(SF_CHUNK_SIZE, filler.data()), 2000);
-  ResetAllocationCounters(1, true);
-  EXPECT_EQ(harness.context().ReadDeveloperArea(&harness.file(), 1, &info), 0);
-  EXPECT_EQ(CurrentLastError().table, MessageTable::STREAM);
-  EXPECT_EQ(CurrentLastError().code, SF_ERR_ALLOCATION);
+  platform::seam::FailAllocationAt(1, true);
+  EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
+  EXPECT_EQ(StepError().table, MessageTable::STREAM);
+  EXPECT_EQ(StepError().code, SF_ERR_ALLOCATION);
 }
 
 TEST(TgaDeveloperAreaTest, LargestDirectoryIsListedWhole) {

@@ -16,9 +16,11 @@
 #include "analysis/analyzer_context.h"
 #include "error/last_error.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "support/analysis_run.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"
+#include "tga/tga_steps.h"
 
 namespace zda::test {
 namespace {
@@ -285,7 +287,7 @@ TEST(TgaExtensionAreaTest, AreaMustEndByTheFooter) {
     TgaFooterInfo info{};
     info.extensionAreaOffset = stated;
     info.footerOffset = e + AREA;
-    EXPECT_EQ(harness.context().ReadExtensionArea(&harness.file(), 1, &info), 0);
+    EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 0);
     EXPECT_TRUE(harness.Items().empty());
   }
 }
@@ -412,24 +414,21 @@ TEST(TgaExtensionAreaTest, LevelAboveThirteenFails) {
   info.footerOffset = e + AREA;
   {
     StepHarness harness(path);
-    EXPECT_EQ(harness.context().ReadExtensionArea(&harness.file(), 14, &info), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_LEVEL);
+    EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 14, info)), 0);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_LEVEL);
     EXPECT_TRUE(harness.Items().empty());
   }
   StepHarness harness(path);
-  ASSERT_EQ(harness.context().ReadExtensionArea(&harness.file(), 13, &info), 1);
+  ASSERT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 13, info)), 1);
   EXPECT_EQ(harness.Items().at(0).level, 13);
   EXPECT_EQ(harness.file().Tell(), info.footerOffset);
 }
 
-TEST(TgaExtensionAreaTest, StepWithoutAreaOrArgumentsWritesNothing) {
+TEST(TgaExtensionAreaTest, StepWithoutAreaWritesNothing) {
   TempDir dir;
   StepHarness harness(dir.Write("none.tga", SmallGreyImage().bytes()));
   TgaFooterInfo info{};
-  EXPECT_EQ(harness.context().ReadExtensionArea(&harness.file(), 1, &info), 1);
-  EXPECT_EQ(harness.context().ReadExtensionArea(nullptr, 1, &info), 0);
-  EXPECT_EQ(harness.context().ReadExtensionArea(&harness.file(), 1, nullptr), 0);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
+  EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 1);
   EXPECT_TRUE(harness.Items().empty());
 }
 
@@ -449,8 +448,8 @@ TEST(TgaExtensionAreaTest, FileEndingInsideAFieldIsCode16) {
     TgaFooterInfo info{};
     info.extensionAreaOffset = e;
     info.footerOffset = e + AREA;
-    EXPECT_EQ(harness.context().ReadExtensionArea(&harness.file(), 1, &info), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_EXTENSION_AREA);
+    EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 0);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_EXTENSION_AREA);
   }
 }
 
@@ -465,9 +464,9 @@ TEST(TgaExtensionAreaTest, ReadErrorInsideTheAreaIsCode3) {
     TgaFooterInfo info{};
     info.extensionAreaOffset = e;
     info.footerOffset = e + AREA;
-    platform::GetFileFaults().failReadAt = e + at;
-    EXPECT_EQ(harness.context().ReadExtensionArea(&harness.file(), 1, &info), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_STREAM);
+    platform::seam::Counters().failReadAt = e + at;
+    EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 0);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
   }
 }
 
@@ -491,16 +490,16 @@ TEST(TgaExtensionAreaTest, EveryFailedSeekIsCode5) {
   info.footerOffset = static_cast<std::uint32_t>(tga.Size() - TGA_FOOTER_BYTES);
   {
     StepHarness harness(path);
-    ASSERT_EQ(harness.context().ReadExtensionArea(&harness.file(), 1, &info), 1);
-    EXPECT_EQ(platform::GetFileFaults().seekCount, 12);
+    ASSERT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 1);
+    EXPECT_EQ(platform::seam::Counters().seekCount, 12);
     EXPECT_EQ(harness.Items().back().name, "Unkown Data");
   }
   for (long long failAt = 1; failAt <= 12; ++failAt) {
     SCOPED_TRACE(failAt);
     StepHarness harness(path);
-    platform::GetFileFaults().failSeekAt = failAt;
-    EXPECT_EQ(harness.context().ReadExtensionArea(&harness.file(), 1, &info), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);
+    platform::seam::Counters().failSeekAt = failAt;
+    EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 0);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
   }
 }
 
@@ -517,13 +516,19 @@ TEST(TgaExtensionAreaTest, TextOperationsWriteOneItemEach) {
   PutU16LE(bytes, 2);     // minutes
   PutU16LE(bytes, 3);     // seconds
   StepHarness harness(dir.Write("text.tga", bytes));
-  AnalyzerContext& context = harness.context();
-  EXPECT_EQ(context.EmitTextField(harness.file(), 0, "Nothing", 16), 1);
-  EXPECT_EQ(context.EmitTextField(harness.file(), 4, "Text", 16), 1);
-  EXPECT_EQ(context.EmitDateTimeStamp(harness.file(), "Stamp", 16), 1);
-  EXPECT_EQ(context.EmitJobTime(harness.file(), "Time", 16), 1);
-  EXPECT_EQ(context.EmitJobTime(harness.file(), "Beyond", 99), 0);
-  EXPECT_EQ(CurrentLastError().code, 99);  // the caller's short-read code
+  FieldCursor field(harness.context(), harness.file(), PLUGIN_ERR_EXTENSION_AREA, "Area");
+  EXPECT_TRUE(EmitTextField(field, 0, "Nothing"));
+  EXPECT_TRUE(EmitTextField(field, 4, "Text"));
+  EXPECT_TRUE(EmitDateTimeStamp(field, "Stamp"));
+  EXPECT_TRUE(EmitJobTime(field, "Time"));
+  EXPECT_FALSE(EmitJobTime(field, "Beyond"));
+  // The cursor's short-read code, with the field and where it started.
+  EXPECT_EQ(field.status().failure().code, PLUGIN_ERR_EXTENSION_AREA);
+  EXPECT_EQ(field.status().failure().reason.id, ReasonId::FIELD_CUT_SHORT);
+  EXPECT_STREQ(field.status().failure().reason.field, "Beyond");
+  EXPECT_EQ(field.status().failure().reason.offset, 22u);
+  EXPECT_EQ(field.status().failure().reason.size, 6u);
+  EXPECT_EQ(field.status().failure().reason.values[0], 0);
   const auto items = harness.Items();
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].name, "Text");

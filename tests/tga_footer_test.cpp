@@ -8,9 +8,11 @@
 #include "analysis/analyzer_context.h"
 #include "error/last_error.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "support/analysis_run.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"
+#include "tga/tga_steps.h"
 
 namespace zda::test {
 namespace {
@@ -25,9 +27,11 @@ struct FooterStep {
     (void)harness.file().Seek(
         IMAGE_END, platform::SEEK_FROM_START);  // the steps that follow check the position
     info.imageDataEnd = IMAGE_END;
-    platform::ResetFileFaults();
+    platform::seam::ResetFaults();
   }
-  int Run(int level = 1) { return harness.context().ReadTgaFooter(&harness.file(), level, &info); }
+  int Run(int level = 1) {
+    return Answer(ReadTgaFooter(harness.context(), harness.file(), level, info));
+  }
   StepHarness harness;
   TgaFooterInfo info{};
 };
@@ -132,9 +136,9 @@ TEST(TgaFooterTest, FewerThan26BytesAfterTheImageAreNotRead) {
   const std::string path = dir.Write("25.tga", tga.bytes());
   {
     FooterStep step(path);
-    platform::GetFileFaults().failReadAt = IMAGE_END;  // any read of those bytes would fail
+    platform::seam::Counters().failReadAt = IMAGE_END;  // any read of those bytes would fail
     ASSERT_EQ(step.Run(), 1);
-    EXPECT_EQ(platform::GetFileFaults().seekCount, 0);
+    EXPECT_EQ(platform::seam::Counters().seekCount, 0);
     EXPECT_EQ(step.info.footerOffset, 0u);
     EXPECT_EQ(step.harness.file().Tell(), IMAGE_END);
   }
@@ -174,21 +178,13 @@ TEST(TgaFooterTest, LevelAboveThirteenFailsBeforeReading) {
   {
     FooterStep step(path);
     EXPECT_EQ(step.Run(14), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_LEVEL);
-    EXPECT_EQ(platform::GetFileFaults().seekCount, 0);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_LEVEL);
+    EXPECT_EQ(platform::seam::Counters().seekCount, 0);
     EXPECT_TRUE(step.harness.Items().empty());
   }
   FooterStep step(path);
   ASSERT_EQ(step.Run(13), 1);
   EXPECT_EQ(step.harness.Items().at(0).level, 13);
-}
-
-TEST(TgaFooterTest, FooterStepRefusesMissingArguments) {
-  TempDir dir;
-  FooterStep step(dir.Write("args.tga", SmallGreyImage().bytes()));
-  EXPECT_EQ(step.harness.context().ReadTgaFooter(nullptr, 1, &step.info), 0);
-  EXPECT_EQ(step.harness.context().ReadTgaFooter(&step.harness.file(), 1, nullptr), 0);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
 }
 
 // Seek 1 goes to the footer, seek 2 back to the image end when the bytes are no footer.
@@ -203,9 +199,9 @@ TEST(TgaFooterTest, FailedSeeksAreCode5) {
     TgaBuilder tga = SmallGreyImage();
     tga.AppendFooter(0, 0, row.signature);
     FooterStep step(dir.Write("seek.tga", tga.bytes()));
-    platform::GetFileFaults().failSeekAt = row.failSeekAt;
+    platform::seam::Counters().failSeekAt = row.failSeekAt;
     EXPECT_EQ(step.Run(), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
     EXPECT_TRUE(step.harness.Items().empty());
   }
 }
@@ -221,7 +217,7 @@ TEST(TgaFooterTest, FileEndingInsideAFooterFieldIsCode13) {
     FooterStep step(dir.Write("cut.tga", tga.bytes()));
     step.harness.context().fileSize += surplus;
     EXPECT_EQ(step.Run(), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_TGA_FOOTER);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_TGA_FOOTER);
     EXPECT_TRUE(step.harness.Items().empty());
   }
 }
@@ -233,9 +229,9 @@ TEST(TgaFooterTest, ReadErrorInTheFooterIsCode3) {
     TgaBuilder tga = SmallGreyImage();
     const std::uint32_t footerAt = tga.AppendFooter(0, 0);
     FooterStep step(dir.Write("err.tga", tga.bytes()));
-    platform::GetFileFaults().failReadAt = footerAt + at;
+    platform::seam::Counters().failReadAt = footerAt + at;
     EXPECT_EQ(step.Run(), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_STREAM);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
   }
 }
 

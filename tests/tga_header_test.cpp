@@ -9,9 +9,11 @@
 #include "analysis/analyzer_context.h"
 #include "error/last_error.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "support/analysis_run.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"
+#include "tga/tga_steps.h"
 
 namespace zda::test {
 namespace {
@@ -260,8 +262,8 @@ TEST(TgaHeaderTest, FileEndingInsideAFieldFailsAfterTheCompleteFields) {
     StepHarness harness(dir.Write("cut.tga", cut));
     std::uint32_t remaining = 18;
     TgaHeader header{};
-    EXPECT_EQ(harness.context().ReadTgaHeader(&harness.file(), 1, &remaining, &header), -1);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_TGA_HEADER);
+    EXPECT_EQ(Answer(ReadTgaHeader(harness.context(), harness.file(), 1, remaining, header)), -1);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_TGA_HEADER);
     std::size_t complete = 0;
     for (std::uint32_t end : fieldEnds) complete += end <= length ? 1 : 0;
     const auto items = harness.Items();
@@ -274,11 +276,11 @@ TEST(TgaHeaderTest, FileEndingInsideAFieldFailsAfterTheCompleteFields) {
 TEST(TgaHeaderTest, ReadErrorInsideTheHeaderIsAStreamError) {
   TempDir dir;
   StepHarness harness(dir.Write("err.tga", TgaBuilder(DistinctHeader()).bytes()));
-  platform::GetFileFaults().failReadAt = 12;  // the width field
+  platform::seam::Counters().failReadAt = 12;  // the width field
   std::uint32_t remaining = harness.context().fileSize;
   TgaHeader header{};
-  EXPECT_EQ(harness.context().ReadTgaHeader(&harness.file(), 1, &remaining, &header), -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_STREAM);
+  EXPECT_EQ(Answer(ReadTgaHeader(harness.context(), harness.file(), 1, remaining, header)), -1);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
   const auto items = harness.Items();
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.back().name, "Y Origin of Image");
@@ -291,7 +293,7 @@ TEST(TgaHeaderTest, HeaderStepRecordsWhatItReadAndConsumesEighteenBytes) {
   StepHarness harness(dir.Write("h.tga", tga.bytes()));
   std::uint32_t remaining = 25;
   TgaHeader header{};
-  EXPECT_EQ(harness.context().ReadTgaHeader(&harness.file(), 1, &remaining, &header), 18);
+  EXPECT_EQ(Answer(ReadTgaHeader(harness.context(), harness.file(), 1, remaining, header)), 18);
   EXPECT_EQ(remaining, 7u);
   EXPECT_EQ(harness.file().Tell(), 18);
   EXPECT_EQ(header.imageType, 2);
@@ -306,30 +308,19 @@ TEST(TgaHeaderTest, HeaderStepRecordsWhatItReadAndConsumesEighteenBytes) {
   EXPECT_EQ(header.imageDescriptor, 0x28);
 }
 
-TEST(TgaHeaderTest, HeaderStepRefusesMissingArguments) {
-  TempDir dir;
-  StepHarness harness(dir.Write("a.tga", TgaBuilder(DistinctHeader()).bytes()));
-  std::uint32_t remaining = 18;
-  TgaHeader header{};
-  AnalyzerContext& context = harness.context();
-  EXPECT_EQ(context.ReadTgaHeader(nullptr, 1, &remaining, &header), -1);
-  EXPECT_EQ(context.ReadTgaHeader(&harness.file(), 1, nullptr, &header), -1);
-  EXPECT_EQ(context.ReadTgaHeader(&harness.file(), 1, &remaining, nullptr), -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
-  EXPECT_TRUE(harness.Items().empty());
-}
-
 TEST(TgaHeaderTest, LevelAboveTwelveFailsBeforeAnyItem) {
   TempDir dir;
   const std::string path = dir.Write("lvl.tga", TgaBuilder(TrueColorHeader(0, 0)).bytes());
   {
     StepHarness harness(path);
-    EXPECT_EQ(harness.context().AnalyzeTga(harness.file(), 13, harness.context().fileSize), 0);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_LEVEL);
+    EXPECT_EQ(Answer(AnalyzeTga(harness.context(), harness.file(), 13, harness.context().fileSize)),
+              0);
+    EXPECT_EQ(StepError().code, PLUGIN_ERR_LEVEL);
     EXPECT_TRUE(harness.Items().empty());
   }
   StepHarness harness(path);
-  ASSERT_EQ(harness.context().AnalyzeTga(harness.file(), 12, harness.context().fileSize), 1);
+  ASSERT_EQ(Answer(AnalyzeTga(harness.context(), harness.file(), 12, harness.context().fileSize)),
+            1);
   const auto items = harness.Items();
   EXPECT_EQ(items.at(0).level, 12);
   EXPECT_EQ(ItemsNamed(items, "Color Map Specification").at(0).level, 13);
@@ -341,8 +332,8 @@ TEST(TgaHeaderTest, RemainingCountOfSeventeenFailsWithoutItems) {
   StepHarness harness(dir.Write("r.tga", TgaBuilder(TrueColorHeader(0, 0)).bytes()));
   std::uint32_t remaining = 17;
   TgaHeader header{};
-  EXPECT_EQ(harness.context().ReadTgaHeader(&harness.file(), 1, &remaining, &header), -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_TGA_HEADER);
+  EXPECT_EQ(Answer(ReadTgaHeader(harness.context(), harness.file(), 1, remaining, header)), -1);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_TGA_HEADER);
   EXPECT_EQ(remaining, 17u);
   EXPECT_TRUE(harness.Items().empty());
 }
@@ -354,9 +345,10 @@ TEST(TgaHeaderTest, FailedSeekPastTrailingBytesFailsTheAnalysisWithCode5) {
   tga.AppendFill(10);  // too short for a footer: the footer step does not seek
   StepHarness harness(dir.Write("seek.tga", tga.bytes()));
   // Seek 1 skips the image data, seek 2 the trailing bytes.
-  platform::GetFileFaults().failSeekAt = 2;
-  EXPECT_EQ(harness.context().AnalyzeTga(harness.file(), 1, harness.context().fileSize), 0);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);
+  platform::seam::Counters().failSeekAt = 2;
+  EXPECT_EQ(Answer(AnalyzeTga(harness.context(), harness.file(), 1, harness.context().fileSize)),
+            0);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
   EXPECT_EQ(harness.Items().back().name, "Unkown Data");
 }
 
@@ -370,7 +362,7 @@ TEST(TgaHeaderTest, FailedAnalysisLeavesNoValidSummary) {
   EXPECT_EQ(run.error.code, PLUGIN_ERR_FORMAT);
   EXPECT_EQ(analyzerContext.summary.summaryValid, 0u);
   EXPECT_EQ(analyzerContext.stream, nullptr);
-  EXPECT_EQ(platform::GetFileFaults().openHandles, 0);
+  EXPECT_EQ(platform::seam::Counters().openHandles, 0);
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include "analysis/analyzer_context.h"
 #include "error/last_error.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "support/analysis_run.h"
 #include "support/records.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"
+#include "tga/tga_steps.h"
 
 namespace zda::test {
 namespace {
@@ -43,7 +45,7 @@ struct AfterHeader {
     (void)harness.file().Seek(
         TGA_HEADER_BYTES, platform::SEEK_FROM_START);  // the steps that follow check the position
     remaining = harness.context().fileSize - TGA_HEADER_BYTES;
-    platform::ResetFileFaults();  // the steps' own seeks are counted from 1
+    platform::seam::ResetFaults();  // the steps' own seeks are counted from 1
   }
   StepHarness harness;
   std::uint32_t remaining = 0;
@@ -56,9 +58,8 @@ TEST(TgaImageIdTest, NoIdentificationFieldWritesNothing) {
   TgaBuilder tga(TrueColorHeader(0, 0));
   AfterHeader step(dir.Write("id0.tga", tga.bytes()));
   const TgaHeader header = StepHeader(TrueColorHeader(0, 0));
-  EXPECT_EQ(step.harness.context().ReadImageId(&step.harness.file(), &step.remaining, &header,
-                                               PLUGIN_ERR_TGA_HEADER),
-            0);
+  EXPECT_EQ(
+      Answer(ReadImageId(step.harness.context(), step.harness.file(), step.remaining, header)), 0);
   EXPECT_EQ(step.harness.file().Tell(), 18);
   EXPECT_TRUE(step.harness.Items().empty());
 }
@@ -72,9 +73,8 @@ TEST(TgaImageIdTest, FieldIsOneWideItemWithItsBytesAsStored) {
   tga.AppendFill(3);
   AfterHeader step(dir.Write("id5.tga", tga.bytes()));
   const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(step.harness.context().ReadImageId(&step.harness.file(), &step.remaining, &header,
-                                               PLUGIN_ERR_TGA_HEADER),
-            5);
+  EXPECT_EQ(
+      Answer(ReadImageId(step.harness.context(), step.harness.file(), step.remaining, header)), 5);
   EXPECT_EQ(step.remaining, 3u);
   EXPECT_EQ(step.harness.file().Tell(), 23);
   const auto items = step.harness.Items();
@@ -117,7 +117,7 @@ TEST(TgaImageIdTest, FieldLongerThanTheRestOfTheFileFailsWithCode6) {
   EXPECT_EQ(run.error.code, PLUGIN_ERR_FORMAT);
 }
 
-TEST(TgaImageIdTest, FileEndingInsideTheFieldFailsWithTheCallersCode) {
+TEST(TgaImageIdTest, FileEndingInsideTheFieldFailsAsABrokenHeader) {
   TempDir dir;
   TgaHeaderFields fields = TrueColorHeader(0, 0);
   fields.idLength = 10;
@@ -126,8 +126,9 @@ TEST(TgaImageIdTest, FileEndingInsideTheFieldFailsWithTheCallersCode) {
   AfterHeader step(dir.Write("idcut.tga", tga.bytes()));
   std::uint32_t remaining = 100;  // promises more than the file holds
   const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(step.harness.context().ReadImageId(&step.harness.file(), &remaining, &header, 99), -1);
-  EXPECT_EQ(CurrentLastError().code, 99);
+  EXPECT_EQ(Answer(ReadImageId(step.harness.context(), step.harness.file(), remaining, header)),
+            -1);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_TGA_HEADER);
   EXPECT_TRUE(step.harness.Items().empty());
 }
 
@@ -138,12 +139,11 @@ TEST(TgaImageIdTest, ReadErrorIsCode3) {
   TgaBuilder tga(fields);
   tga.AppendFill(10);
   AfterHeader step(dir.Write("iderr.tga", tga.bytes()));
-  platform::GetFileFaults().failReadAt = 25;
+  platform::seam::Counters().failReadAt = 25;
   const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(step.harness.context().ReadImageId(&step.harness.file(), &step.remaining, &header,
-                                               PLUGIN_ERR_TGA_HEADER),
-            -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_STREAM);
+  EXPECT_EQ(
+      Answer(ReadImageId(step.harness.context(), step.harness.file(), step.remaining, header)), -1);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
 }
 
 // ---- Colour map ----
@@ -237,11 +237,12 @@ TEST(TgaColorMapStepTest, FailedSeekIsCode5) {
   TgaBuilder tga(fields);
   tga.AppendFill(4);
   AfterHeader step(dir.Write("mapseek.tga", tga.bytes()));
-  platform::GetFileFaults().failSeekAt = 1;
+  platform::seam::Counters().failSeekAt = 1;
   const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(step.harness.context().SkipColorMap(&step.harness.file(), &step.remaining, &header),
-            -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);
+  EXPECT_EQ(
+      Answer(SkipColorMap(step.harness.context(), step.harness.file(), step.remaining, header)),
+      -1);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
 }
 
 // ---- Uncompressed image data ----
@@ -327,11 +328,12 @@ TEST(TgaRawImageStepTest, FailedSeekIsCode5) {
   TgaBuilder tga(fields);
   tga.Append(UncompressedPixels(fields));
   AfterHeader step(dir.Write("rawseek.tga", tga.bytes()));
-  platform::GetFileFaults().failSeekAt = 1;
+  platform::seam::Counters().failSeekAt = 1;
   const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(step.harness.context().MeasureImageData(&step.harness.file(), &step.remaining, &header),
-            -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);
+  EXPECT_EQ(
+      Answer(MeasureImageData(step.harness.context(), step.harness.file(), step.remaining, header)),
+      -1);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
 }
 
 // An uncompressed image of any size costs the same few reads: its data is skipped, never read.
@@ -357,11 +359,11 @@ TEST(TgaRawImageStepTest, HugeUncompressedImageIsSkippedNotRead) {
                   static_cast<std::streamsize>(footer.size()));
       }
     }
-    platform::ResetFileFaults();
-    platform::GetFileFaults().failReadAt = TGA_HEADER_BYTES + GIB / 2;
+    platform::seam::ResetFaults();
+    platform::seam::Counters().failReadAt = TGA_HEADER_BYTES + GIB / 2;
     const AnalysisRun run = AnalyzePath(path);
-    const long long reads = platform::GetFileFaults().readCount;
-    platform::ResetFileFaults();
+    const long long reads = platform::seam::Counters().readCount;
+    platform::seam::ResetFaults();
     ASSERT_EQ(run.result, 1) << run.error.code;
     EXPECT_LE(reads, withFooter ? 2 : 1);
     const auto data = ItemsNamed(run.items, "Image Data(RAW data)");
@@ -498,8 +500,9 @@ TEST(TgaRleStepTest, FileEndingAtAPacketHeaderIsCode14) {
   AfterHeader step(dir.Write("end.tga", tga.bytes()));
   std::uint32_t remaining = 1000;  // promises more than the file holds
   const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(step.harness.context().ScanRlePackets(&step.harness.file(), &remaining, &header), -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_IMAGE_DATA);
+  EXPECT_EQ(Answer(ScanRlePackets(step.harness.context(), step.harness.file(), remaining, header)),
+            -1);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_IMAGE_DATA);
   EXPECT_TRUE(step.harness.Items().empty());
 }
 
@@ -509,11 +512,12 @@ TEST(TgaRleStepTest, ReadErrorAtAPacketHeaderIsCode3) {
   TgaBuilder tga(fields);
   tga.Append(Packets({RunPacket(4, {1, 2, 3}), RunPacket(4, {1, 2, 3})}));
   AfterHeader step(dir.Write("err.tga", tga.bytes()));
-  platform::GetFileFaults().failReadAt = 22;  // the second packet's header
+  platform::seam::Counters().failReadAt = 22;  // the second packet's header
   const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(step.harness.context().ScanRlePackets(&step.harness.file(), &step.remaining, &header),
-            -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_STREAM);
+  EXPECT_EQ(
+      Answer(ScanRlePackets(step.harness.context(), step.harness.file(), step.remaining, header)),
+      -1);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
 }
 
 TEST(TgaRleStepTest, FailedSeekPastPacketDataIsCode5) {
@@ -522,11 +526,12 @@ TEST(TgaRleStepTest, FailedSeekPastPacketDataIsCode5) {
   TgaBuilder tga(fields);
   tga.Append(Packets({RunPacket(4, {1, 2, 3}), RunPacket(4, {1, 2, 3})}));
   AfterHeader step(dir.Write("seek.tga", tga.bytes()));
-  platform::GetFileFaults().failSeekAt = 2;
+  platform::seam::Counters().failSeekAt = 2;
   const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(step.harness.context().ScanRlePackets(&step.harness.file(), &step.remaining, &header),
-            -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FILE_READ);
+  EXPECT_EQ(
+      Answer(ScanRlePackets(step.harness.context(), step.harness.file(), step.remaining, header)),
+      -1);
+  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
 }
 
 TEST(TgaRleStepTest, ScanLeavesThePositionAfterTheLastPacketAndConsumesIt) {
@@ -537,32 +542,11 @@ TEST(TgaRleStepTest, ScanLeavesThePositionAfterTheLastPacketAndConsumesIt) {
   tga.AppendFill(5);
   AfterHeader step(dir.Write("pos.tga", tga.bytes()));
   const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(step.harness.context().MeasureImageData(&step.harness.file(), &step.remaining, &header),
-            17);
+  EXPECT_EQ(
+      Answer(MeasureImageData(step.harness.context(), step.harness.file(), step.remaining, header)),
+      17);
   EXPECT_EQ(step.harness.file().Tell(), 18 + 17);
   EXPECT_EQ(step.remaining, 5u);
-}
-
-TEST(TgaImageStepsTest, StepsRefuseMissingArguments) {
-  TempDir dir;
-  StepHarness harness(dir.Write("args.tga", TgaBuilder(TrueColorHeader(1, 1)).bytes()));
-  AnalyzerContext& context = harness.context();
-  InputFile* file = &harness.file();
-  std::uint32_t remaining = 10;
-  const TgaHeader header = StepHeader(RleTrueColorHeader(1, 1));
-  using Step =
-      std::int64_t (AnalyzerContext::*)(InputFile*, std::uint32_t*, const TgaHeader*) noexcept;
-  for (Step step : {&AnalyzerContext::SkipColorMap, &AnalyzerContext::MeasureImageData,
-                    &AnalyzerContext::ScanRlePackets}) {
-    ResetLastError();
-    EXPECT_EQ((context.*step)(nullptr, &remaining, &header), -1);
-    EXPECT_EQ((context.*step)(file, nullptr, &header), -1);
-    EXPECT_EQ((context.*step)(file, &remaining, nullptr), -1);
-    EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
-  }
-  EXPECT_EQ(context.ReadImageId(nullptr, &remaining, &header, 12), -1);
-  EXPECT_EQ(context.ReadImageId(file, &remaining, nullptr, 12), -1);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "error/last_error.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "stream/input_file.h"
 #include "support/temp_files.h"
 #include "support/tga_builder.h"
@@ -42,19 +43,23 @@ struct WalkEnd {
   int code;
   std::uint32_t remaining;
   std::uint64_t total;
+  std::uint64_t rows;
+  std::uint32_t packetData;  // after a failure, what the failure's reason reports
   std::int64_t position;
   long long seeks;
   long long reads;
 };
 
 bool operator==(const WalkEnd& a, const WalkEnd& b) {
-  return a.code == b.code && a.remaining == b.remaining && a.total == b.total &&
-         a.position == b.position && a.seeks == b.seeks && a.reads == b.reads;
+  return a.code == b.code && a.remaining == b.remaining && a.total == b.total && a.rows == b.rows &&
+         a.packetData == b.packetData && a.position == b.position && a.seeks == b.seeks &&
+         a.reads == b.reads;
 }
 
 std::ostream& operator<<(std::ostream& out, const WalkEnd& end) {
   return out << "code " << end.code << ", remaining " << end.remaining << ", total " << end.total
-             << ", position " << end.position << ", seeks " << end.seeks << ", reads " << end.reads;
+             << ", rows " << end.rows << ", packet data " << end.packetData << ", position "
+             << end.position << ", seeks " << end.seeks << ", reads " << end.reads;
 }
 
 unsigned CaseCount() {
@@ -136,19 +141,23 @@ WalkCase RandomCase(unsigned seed) {
 
 template <typename Walker>
 WalkEnd RunWalk(const std::string& path, const WalkCase& walk, Walker walker) {
-  platform::ResetFileFaults();
+  platform::seam::ResetFaults();
   InputFile file;
   EXPECT_TRUE(file.Open(path.c_str()));
-  platform::GetFileFaults().failReadAt = walk.failReadAt;
-  platform::GetFileFaults().failSeekAt = walk.failSeekAt;
+  platform::seam::Counters().failReadAt = walk.failReadAt;
+  platform::seam::Counters().failSeekAt = walk.failSeekAt;
   EXPECT_EQ(file.Seek(walk.start, platform::SEEK_FROM_START), walk.start);
   WalkEnd end{};
   end.remaining = walk.remaining;
-  end.code = walker(file, walk.image, &end.remaining, &end.total);
+  const RleWalkEnd walked = walker(file, walk.image, &end.remaining);
+  end.code = walked.code;
+  end.total = walked.total;
+  end.rows = walked.rows;
+  end.packetData = walked.code == PLUGIN_OK ? 0 : walked.packetData;
   end.position = file.Tell();
-  end.seeks = platform::GetFileFaults().seekCount;
-  end.reads = platform::GetFileFaults().readCount;
-  platform::ResetFileFaults();
+  end.seeks = platform::seam::Counters().seekCount;
+  end.reads = platform::seam::Counters().readCount;
+  platform::seam::ResetFaults();
   return end;
 }
 

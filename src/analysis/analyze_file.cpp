@@ -1,7 +1,9 @@
+#include "analysis/analyze_file.h"
+
 #include <cstring>
 
-#include "analysis/analyzer_context.h"
-#include "error/last_error.h"
+#include "analysis/field_cursor.h"
+#include "analysis/text_report.h"
 #include "platform/allocation.h"
 #include "stream/host_block.h"
 #include "stream/item_records.h"
@@ -15,7 +17,9 @@ namespace {
 
 constexpr std::size_t FILE_NAME_BUFFER_SIZE = 260;
 constexpr std::size_t EXTENSION_BUFFER_SIZE = 256;
-constexpr int TGA_BASE_LEVEL = 1;
+
+// The largest size whose every offset fits the block's 32-bit records.
+constexpr std::int64_t LARGEST_FILE = FILE_SIZE_LIMIT - 1;
 
 // The analysis's stream lives exactly as long as this lease: destroyed and reset to null on
 // every way out of the analysis.
@@ -33,78 +37,162 @@ class StreamLease {
   AnalyzerContext& context_;
 };
 
-}  // namespace
+Failure FileFailure(std::int32_t code, ReasonId id) noexcept {
+  return PluginFailure(code, Reason{.id = id});
+}
 
-int AnalyzerContext::AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOut,
-                                 HLOCAL* dataHandle, HLOCAL* reportHandle) noexcept {
-  SetByteOrder(ByteOrder::LITTLE);
-  SetPluginError(PLUGIN_OK);
-  if (reportHandle != nullptr) *reportHandle = nullptr;
-  summary.summaryValid = 0;
-  // A null data handle or size place would be written through; refuse it like a null path.
-  if (filePath == nullptr || dataHandle == nullptr || dataSizeOut == nullptr) {
-    SetPluginError(PLUGIN_ERR_ARGUMENT);
-    return 0;
-  }
-
-  InputFile file;  // declared before the lease: the stream goes first, then the file closes
-  stream = CreateObject<SFStream>();
-  if (stream == nullptr) {
-    SetPluginError(PLUGIN_ERR_ALLOCATION);
-    return 0;
-  }
-  StreamLease lease(*this);
-
-  if (!file.Open(filePath)) {
-    SetPluginError(PLUGIN_ERR_FILE_OPEN);
-    return 0;
-  }
+// Opens the file and measures it: files of 0 bytes and of 4 GiB or more are refused.
+Status OpenAndMeasure(AnalyzerContext& context, InputFile& file, const char* filePath) noexcept {
+  if (!file.Open(filePath)) return FileFailure(PLUGIN_ERR_FILE_OPEN, ReasonId::FILE_NOT_OPENED);
   const std::int64_t size = MeasureFileSize(file);
   if (size >= FILE_SIZE_LIMIT) {
-    SetPluginError(PLUGIN_ERR_TOO_LARGE);
-    return 0;
+    return PluginFailure(PLUGIN_ERR_TOO_LARGE, Reason{.id = ReasonId::FILE_TOO_LARGE,
+                                                      .size = static_cast<std::uint64_t>(size),
+                                                      .values = {size, LARGEST_FILE}});
   }
-  if (size <= 0) {
-    SetPluginError(PLUGIN_ERR_FORMAT);
-    return 0;
-  }
-  fileSize = static_cast<std::uint32_t>(size);
+  if (size < 0) return FileFailure(PLUGIN_ERR_FORMAT, ReasonId::FILE_NOT_MEASURED);
+  if (size == 0) return FileFailure(PLUGIN_ERR_FORMAT, ReasonId::FILE_EMPTY);
+  context.fileSize = static_cast<std::uint32_t>(size);
   file.LimitReadAhead(size);
+  return {};
+}
 
-  char fileName[FILE_NAME_BUFFER_SIZE];
+// Everything up to the hand-over: the file opened and measured, its name as the first item, and
+// the items of the format that recognises it. The stream in the context holds what was written,
+// also when a step failed; fileName receives the name cut out of the path.
+Status RunAnalysis(AnalyzerContext& context, FormatTable formats, const char* filePath,
+                   InputFile& file, char (&fileName)[FILE_NAME_BUFFER_SIZE]) noexcept {
+  fileName[0] = '\0';
+  if (const Status opened = OpenAndMeasure(context, file, filePath); !opened.ok()) return opened;
+
   // The length is not needed: the name is used as a NUL-terminated text.
   (void)GetFileNamePart(filePath, fileName, sizeof fileName);
-  if (EmitFileName(*stream, fileName) <= 0) return 0;
+  SFStream& stream = *context.stream;
+  if (const Status named = Written(stream, EmitFileName(stream, fileName), nullptr); !named.ok()) {
+    return named;
+  }
   char extension[EXTENSION_BUFFER_SIZE];
   (void)GetLowerExtension(fileName, extension, sizeof extension);  // compared as a text
 
-  // The signature decides before the name: a Sun raster is analysed whatever it is called.
-  const SunRasterMagic signature = DetectSunRaster(file);
+  const ProbeInput input = ReadProbeInput(file, extension);
   // The signature test seeks back to the first byte; were that seek to fail, an analyser would
   // take its header from the wrong place and describe bytes the file does not hold.
   if (file.Tell() != 0) {
-    SetPluginError(PLUGIN_ERR_FILE_READ);
-    return 0;
+    return PluginFailure(PLUGIN_ERR_FILE_READ, Reason{.id = ReasonId::SEEK_FAILED, .offset = 0});
   }
-  int analysed;
-  if (signature != SUN_RASTER_NONE) {
-    analysed = AnalyzeSunRaster(
-        file, fileSize, signature == SUN_RASTER_BIG_ENDIAN ? ByteOrder::BIG : ByteOrder::LITTLE);
-  } else if (std::strcmp(extension, ".tga") == 0) {
-    analysed = AnalyzeTga(file, TGA_BASE_LEVEL, fileSize);
-  } else {
-    SetPluginError(PLUGIN_ERR_FORMAT);
-    return 0;
-  }
-  if (analysed == 0) return 0;
+  const FormatModule* format = FindFormat(formats, input);
+  if (format == nullptr) return FileFailure(PLUGIN_ERR_FORMAT, ReasonId::FORMAT_NOT_RECOGNISED);
+  return format->analyse(context, file, input);
+}
 
-  *dataSizeOut = stream->GetSize();
-  const HostBlockCopy copy = CopyStreamToHostBlock(*stream, 0, dataHandle);
-  if (copy == HostBlockCopy::NO_MEMORY) SetPluginError(PLUGIN_ERR_ALLOCATION);
-  if (copy != HostBlockCopy::COPIED) return 0;
+// A stream's bytes into a new host block behind block.
+Status HandOver(SFStream& stream, HLOCAL* block) noexcept {
+  switch (CopyStreamToHostBlock(stream, 0, block)) {
+    case HostBlockCopy::COPIED:
+      return {};
+    case HostBlockCopy::NO_MEMORY:
+      return PluginFailure(PLUGIN_ERR_ALLOCATION,
+                           Reason{.id = ReasonId::NO_MEMORY_FOR_BLOCK, .size = stream.GetSize()});
+    case HostBlockCopy::NOT_COPIED:
+      break;
+  }
+  return StreamFailure(stream.Code(), Reason{.id = ReasonId::STREAM_NOT_COPIED});
+}
+
+// What the last-error state holds after an analysis that handed its blocks over: the stream
+// table's code of the report's stream, which is 0 unless that stream failed.
+struct Delivered {
+  std::int32_t reportStreamCode = SF_OK;
+};
+
+Result<Delivered> Deliver(AnalyzerContext& context, FormatTable formats, const char* filePath,
+                          std::uint32_t* dataSizeOut, HLOCAL* dataHandle,
+                          HLOCAL* reportHandle) noexcept {
+  // A null data handle or size place would be written through; refuse it like a null path.
+  if (filePath == nullptr || dataHandle == nullptr || dataSizeOut == nullptr) {
+    return FileFailure(PLUGIN_ERR_ARGUMENT, ReasonId::MISSING_ARGUMENT);
+  }
+  InputFile file;  // declared before the lease: the stream goes first, then the file closes
+  context.stream = CreateObject<SFStream>();
+  if (context.stream == nullptr) {
+    return FileFailure(PLUGIN_ERR_ALLOCATION, ReasonId::NO_MEMORY_FOR_STREAM);
+  }
+  StreamLease lease(context);
+  char fileName[FILE_NAME_BUFFER_SIZE];
+  if (const Status analysed = RunAnalysis(context, formats, filePath, file, fileName);
+      !analysed.ok()) {
+    return analysed.failure();
+  }
+  *dataSizeOut = context.stream->GetSize();
+  if (const Status handed = HandOver(*context.stream, dataHandle); !handed.ok()) {
+    return handed.failure();
+  }
   // The report is optional: without it the analysis still succeeds.
-  if (reportHandle != nullptr) BuildTextReport(reportHandle, fileName, &summary);
+  Delivered delivered;
+  if (reportHandle != nullptr) {
+    delivered.reportStreamCode = BuildTextReport(context, reportHandle, fileName);
+  }
+  return delivered;
+}
+
+}  // namespace
+
+int AnalyzeFile(AnalyzerContext& context, FormatTable formats, const char* filePath,
+                std::uint32_t* dataSizeOut, HLOCAL* dataHandle, HLOCAL* reportHandle) noexcept {
+  SetByteOrder(ByteOrder::LITTLE);
+  if (reportHandle != nullptr) *reportHandle = nullptr;
+  context.summary.summaryValid = 0;
+  const Result<Delivered> outcome =
+      Deliver(context, formats, filePath, dataSizeOut, dataHandle, reportHandle);
+  if (!outcome.ok()) {
+    RecordLastError(outcome.failure().table, outcome.failure().code);
+    return 0;
+  }
+  RecordLastError(MessageTable::STREAM, outcome.value().reportStreamCode);
   return 1;
+}
+
+Status AnalyzeForDiagnosis(AnalyzerContext& context, FormatTable formats, const char* filePath,
+                           HLOCAL* partialBlock, std::uint32_t* partialSize) noexcept {
+  SetByteOrder(ByteOrder::LITTLE);
+  context.summary.summaryValid = 0;
+  if (partialBlock == nullptr || partialSize == nullptr) {
+    return FileFailure(PLUGIN_ERR_ARGUMENT, ReasonId::MISSING_ARGUMENT);
+  }
+  *partialBlock = nullptr;
+  *partialSize = 0;
+  if (filePath == nullptr) return FileFailure(PLUGIN_ERR_ARGUMENT, ReasonId::MISSING_ARGUMENT);
+  InputFile file;
+  context.stream = CreateObject<SFStream>();
+  if (context.stream == nullptr) {
+    return FileFailure(PLUGIN_ERR_ALLOCATION, ReasonId::NO_MEMORY_FOR_STREAM);
+  }
+  StreamLease lease(context);
+  char fileName[FILE_NAME_BUFFER_SIZE];
+  const Status analysed = RunAnalysis(context, formats, filePath, file, fileName);
+  // What was written stays readable after a failed write: the stream keeps its chunks.
+  *partialSize = context.stream->GetSize();
+  if (!HandOver(*context.stream, partialBlock).ok()) *partialSize = 0;
+  return analysed;
+}
+
+ProbeInput ReadProbeInput(InputFile& file, const char* extension) noexcept {
+  ProbeInput input{};
+  input.extension = extension;
+  if (file.Seek(0, platform::SEEK_FROM_START) >= 0) {
+    const int got = ReadBytes(file, static_cast<int>(PROBE_FIRST_BYTES), input.first);
+    input.firstCount = got > 0 ? static_cast<std::uint32_t>(got) : 0;
+  }
+  // A failed seek back is not an answer of its own: the driver checks the position.
+  (void)file.Seek(0, platform::SEEK_FROM_START);
+  return input;
+}
+
+const FormatModule* FindFormat(FormatTable formats, const ProbeInput& input) noexcept {
+  for (const FormatModule& format : formats) {
+    if (format.probe(input)) return &format;
+  }
+  return nullptr;
 }
 
 }  // namespace zda

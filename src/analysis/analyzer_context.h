@@ -1,19 +1,13 @@
 // The one record of an analysis: the stream it writes, the size of the file, and the report
-// summary the analyser leaves for the text report. The driver, the analysers and their steps
-// are its operations, so that each reaches the stream and the summary through it.
+// summary the analyser leaves for the text report. The driver, the format modules and their steps
+// reach the stream and the summary through it.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/platform.h"
-#include "stream/input_file.h"
-#include "stream/readers.h"
 #include "stream/sf_stream.h"
 
 namespace zda {
-
-struct TgaHeader;
-struct TgaFooterInfo;
 
 // File types and compressions of the summary.
 inline constexpr std::int32_t FILE_TYPE_TGA = 0;
@@ -36,90 +30,13 @@ struct ReportSummary {
 // Files of this size or more are refused: every offset of the block is 32 bits wide.
 inline constexpr std::int64_t FILE_SIZE_LIMIT = std::int64_t{1} << 32;
 
-// What a file's first four bytes say: no Sun raster, or one in the byte order its magic number
-// is stored in.
-enum class SunRasterMagic { NONE, BIG_ENDIAN_ORDER, LITTLE_ENDIAN_ORDER };
-inline constexpr SunRasterMagic SUN_RASTER_NONE = SunRasterMagic::NONE;
-inline constexpr SunRasterMagic SUN_RASTER_BIG_ENDIAN = SunRasterMagic::BIG_ENDIAN_ORDER;
-inline constexpr SunRasterMagic SUN_RASTER_LITTLE_ENDIAN = SunRasterMagic::LITTLE_ENDIAN_ORDER;
-
-class AnalyzerContext {
- public:
+struct AnalyzerContext {
   SFStream* stream = nullptr;  // owned for the length of one analysis, null between analyses
   std::uint32_t fileSize = 0;
   ReportSummary summary{};
-
-  // Success convention of the analysis: the driver, the analysers and the footer, developer and
-  // extension steps (and the Describe* and Emit* helpers) return 1 on success and 0 on failure;
-  // the header, identification, colour-map and image-data steps return the bytes they accounted
-  // for, 0 when their part is absent, and -1 on failure. Every failure has its code recorded in
-  // the last-error state by the time it is returned. Callers test `== 0` and `< 0`.
-  //
-  // Analysis driver. 1 when the data block was filled and handed over, 0 otherwise with the
-  // reason in the last-error state.
-  [[nodiscard]] int AnalyzeFile(const char* filePath, std::uint32_t* dataSizeOut,
-                                HLOCAL* dataHandle, HLOCAL* reportHandle) noexcept;
-  // SUN_RASTER_BIG_ENDIAN, SUN_RASTER_LITTLE_ENDIAN or SUN_RASTER_NONE; the file is left at its
-  // first byte in every case.
-  [[nodiscard]] SunRasterMagic DetectSunRaster(InputFile& file) noexcept;
-  // Writes the report block behind reportHandle, or leaves the handle as it was.
-  void BuildTextReport(HLOCAL* reportHandle, const char* fileName,
-                       const ReportSummary* reportSummary) noexcept;
-  // An item at level 14 for count bytes from the current position, then the position moves past
-  // them. count on success; 0 for a count of 0 or when the item was not written; -1 when the
-  // seek failed (code 5).
-  [[nodiscard]] std::int64_t SkipRegion(InputFile& file, const char* name,
-                                        std::uint32_t count) noexcept;
-
-  // TGA analyser: 1 on success, 0 on failure.
-  [[nodiscard]] int AnalyzeTga(InputFile& file, int level, std::uint32_t remaining) noexcept;
-  // Steps: the bytes they accounted for, 0 when their part is absent, -1 on failure.
-  [[nodiscard]] std::int64_t ReadTgaHeader(InputFile* file, int level, std::uint32_t* remaining,
-                                           TgaHeader* header) noexcept;
-  [[nodiscard]] int DescribeImageType(std::uint8_t imageType) noexcept;
-  [[nodiscard]] int DescribeImageDescriptor(std::uint8_t descriptor) noexcept;
-  [[nodiscard]] std::int64_t ReadImageId(InputFile* file, std::uint32_t* remaining,
-                                         const TgaHeader* header, int shortReadCode) noexcept;
-  [[nodiscard]] std::int64_t SkipColorMap(InputFile* file, std::uint32_t* remaining,
-                                          const TgaHeader* header) noexcept;
-  [[nodiscard]] std::int64_t MeasureImageData(InputFile* file, std::uint32_t* remaining,
-                                              const TgaHeader* header) noexcept;
-  [[nodiscard]] std::int64_t ScanRlePackets(InputFile* file, std::uint32_t* remaining,
-                                            const TgaHeader* header) noexcept;
-  // Footer, developer and extension steps: 1 on success, 0 on failure.
-  [[nodiscard]] int ReadTgaFooter(InputFile* file, int level, TgaFooterInfo* info) noexcept;
-  [[nodiscard]] int ReadDeveloperArea(InputFile* file, int level,
-                                      const TgaFooterInfo* info) noexcept;
-  [[nodiscard]] int ReadExtensionArea(InputFile* file, int level, TgaFooterInfo* info) noexcept;
-  [[nodiscard]] int EmitTextField(InputFile& file, std::uint32_t length, const char* name,
-                                  int shortReadCode) noexcept;
-  [[nodiscard]] int EmitDateTimeStamp(InputFile& file, const char* name,
-                                      int shortReadCode) noexcept;
-  [[nodiscard]] int EmitJobTime(InputFile& file, const char* name, int shortReadCode) noexcept;
-
-  // Sun raster analyser: 1 on success, 0 on failure.
-  [[nodiscard]] int AnalyzeSunRaster(InputFile& file, std::uint32_t analysedFileSize,
-                                     ByteOrder order) noexcept;
-  [[nodiscard]] int DescribeRasterType(std::uint32_t rasterType) noexcept;
-  [[nodiscard]] int DescribeRasterMapType(std::uint32_t mapType) noexcept;
 };
 
 // The one instance of the process.
 extern AnalyzerContext analyzerContext;
-
-// SUN_RASTER_BIG_ENDIAN or SUN_RASTER_LITTLE_ENDIAN when the four bytes are the Sun raster magic
-// number 0x59A66A95 stored in that order, SUN_RASTER_NONE otherwise.
-[[nodiscard]] SunRasterMagic ClassifySunRasterMagic(const std::uint8_t* first) noexcept;
-
-// The file's size, or -1 when a seek fails; the position is the same afterwards.
-[[nodiscard]] std::int64_t MeasureFileSize(InputFile& file) noexcept;
-// The part of path after its last separator (platform::PATH_SEPARATOR), cut to fit out with its
-// NUL; its length.
-[[nodiscard]] std::size_t GetFileNamePart(const char* path, char* out,
-                                          std::size_t outSize) noexcept;
-// The text from the last '.' of text to its end, letters A to Z lower-cased, cut to fit out
-// with its NUL; an empty text when there is no '.'. Its length.
-[[nodiscard]] std::size_t GetLowerExtension(const char* text, char* out,
-                                            std::size_t outSize) noexcept;
 
 }  // namespace zda

@@ -1,4 +1,4 @@
-#include "analysis/analyzer_context.h"
+#include "analysis/analyze_file.h"
 
 namespace zda {
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "analysis/analyzer_context.h"
+#include "analysis/analyze_file.h"
 
 namespace zda {
 namespace {

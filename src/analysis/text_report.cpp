@@ -1,7 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "analysis/analyzer_context.h"
+#include "analysis/text_report.h"
 #include "stream/host_block.h"
 
 namespace zda {
@@ -118,18 +118,18 @@ bool WriteReportLines(SFStream& stream, const char* fileName, std::uint32_t file
 
 }  // namespace
 
-void AnalyzerContext::BuildTextReport(HLOCAL* reportHandle, const char* fileName,
-                                      const ReportSummary* reportSummary) noexcept {
+std::int32_t BuildTextReport(const AnalyzerContext& context, HLOCAL* reportHandle,
+                             const char* fileName) noexcept {
   SFStream report;
-  if (reportHandle == nullptr || fileName == nullptr || reportSummary == nullptr ||
-      reportSummary->summaryValid == 0) {
-    return;
+  if (reportHandle == nullptr || fileName == nullptr || context.summary.summaryValid == 0) {
+    return report.Code();
   }
-  if (report.SetDirection(SF_DIR_WRITE) == 0) return;
-  if (!WriteReportLines(report, fileName, fileSize, *reportSummary)) return;
+  if (report.SetDirection(SF_DIR_WRITE) == 0) return report.Code();
+  if (!WriteReportLines(report, fileName, context.fileSize, context.summary)) return report.Code();
   // A host block one byte longer than the text: the zero-filled last byte ends the text. Without
   // a block there is no report, and the analysis does not fail for it.
   (void)CopyStreamToHostBlock(report, 1, reportHandle);
+  return report.Code();
 }
 
 }  // namespace zda

@@ -5,22 +5,13 @@ namespace {
 LastError lastError;
 }
 
-void SetPluginError(std::int32_t code) noexcept {
+void RecordLastError(MessageTable table, std::int32_t code) noexcept {
   lastError.code = code;
-  lastError.table = MessageTable::PLUGIN;
-}
-
-void SetStreamError(std::int32_t code) noexcept {
-  lastError.code = code;
-  lastError.table = MessageTable::STREAM;
+  lastError.table = table;
 }
 
 const LastError& CurrentLastError() noexcept {
   return lastError;
-}
-
-void ResetLastError() noexcept {
-  lastError = LastError{};
 }
 
 }  // namespace zda

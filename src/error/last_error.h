@@ -1,6 +1,6 @@
 // The process-wide last-error state: the most recently recorded code and the message table it
-// belongs to. Every failure is recorded here once, at the place that knows the reason; callers
-// pass the failure up without a code of their own.
+// belongs to. A failure travels up the analysis as a value (error/failure.h); its code is
+// recorded here once, where the analysis ends.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +35,8 @@ struct LastError {
   MessageTable table = MessageTable::NONE;
 };
 
-void SetPluginError(std::int32_t code) noexcept;
-void SetStreamError(std::int32_t code) noexcept;
+// The last call wins; nothing else writes the state.
+void RecordLastError(MessageTable table, std::int32_t code) noexcept;
 [[nodiscard]] const LastError& CurrentLastError() noexcept;
-// Back to the state of a freshly loaded library; for tests.
-void ResetLastError() noexcept;
 
 }  // namespace zda

@@ -1,40 +1,21 @@
 #include "platform/allocation.h"
 
 #include "platform/allocation_store.h"
+#include "platform/fault_seam.h"
 
 namespace zda {
-namespace {
-AllocationCounters counters;
-
-bool ShouldFail() noexcept {
-  if (counters.failAt <= 0) return false;
-  return counters.failFrom ? counters.attempts >= counters.failAt
-                           : counters.attempts == counters.failAt;
-}
-}  // namespace
 
 void* AllocateBytes(std::size_t size) noexcept {
-  ++counters.attempts;
-  if (ShouldFail()) return nullptr;
+  if (platform::seam::RefuseAllocation()) return nullptr;
   void* block = platform::StoreAllocate(size);
-  if (block != nullptr) ++counters.live;
+  if (block != nullptr) platform::seam::AllocationMade();
   return block;
 }
 
 void FreeBytes(void* block) noexcept {
   if (block == nullptr) return;
-  --counters.live;
+  platform::seam::AllocationFreed();
   platform::StoreFree(block);
-}
-
-AllocationCounters& GetAllocationCounters() noexcept {
-  return counters;
-}
-
-void ResetAllocationCounters(long long failAt, bool failFrom) noexcept {
-  counters.attempts = 0;
-  counters.failAt = failAt;
-  counters.failFrom = failFrom;
 }
 
 }  // namespace zda

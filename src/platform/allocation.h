@@ -1,5 +1,5 @@
 // Every allocation of the plug-in passes through here: failure is a null result, never an
-// exception, and tests can make the Nth allocation fail and check that nothing leaks.
+// exception. Tests refuse allocations through the fault seam (platform/fault_seam.h).
 #pragma once
 
 #include <cstddef>
@@ -24,18 +24,5 @@ void DestroyObject(T* object) noexcept {
   object->~T();
   FreeBytes(object);
 }
-
-// Counters behind AllocateBytes, for tests. failAt = N makes the Nth allocation after the last
-// reset fail (1-based); 0 never fails. failFrom = true makes every allocation from the Nth on
-// fail.
-struct AllocationCounters {
-  long long attempts = 0;
-  long long live = 0;
-  long long failAt = 0;
-  bool failFrom = false;
-};
-
-AllocationCounters& GetAllocationCounters() noexcept;
-void ResetAllocationCounters(long long failAt = 0, bool failFrom = false) noexcept;
 
 }  // namespace zda

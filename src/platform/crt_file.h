@@ -20,42 +20,4 @@ inline constexpr int SEEK_FROM_END = 2;
 [[nodiscard]] std::int64_t TellHandle(int handle) noexcept;
 void CloseFile(int handle) noexcept;
 
-// Faults injected by tests, and a count of open handles. A read whose byte range covers
-// failReadAt fails; the seek numbered failSeekAt (1-based, counted by ConsumeSeekFault since the
-// last reset) fails. Both are off by default.
-struct FileFaults {
-  std::int64_t failReadAt = -1;
-  long long failSeekAt = 0;
-  long long seekCount = 0;
-  long long readCount = 0;
-  long long openHandles = 0;
-};
-
-namespace detail {
-extern FileFaults fileFaults;
-}
-
-inline FileFaults& GetFileFaults() noexcept {
-  return detail::fileFaults;
-}
-void ResetFileFaults() noexcept;
-// Counts one seek and tells whether an injected fault refuses it. Inline: the run-length scan
-// seeks once per packet.
-[[nodiscard]] inline bool ConsumeSeekFault() noexcept {
-  FileFaults& faults = detail::fileFaults;
-  ++faults.seekCount;
-  return faults.failSeekAt > 0 && faults.seekCount == faults.failSeekAt;
-}
-// Counts one read and tells whether an injected fault makes a read of count bytes fail; position
-// gives where the read starts, and is asked only while a read fault is armed, as finding it may
-// cost the handle a system call.
-template <typename Position>
-[[nodiscard]] bool ReadFaultCovers(Position position, unsigned count) noexcept {
-  FileFaults& faults = detail::fileFaults;
-  ++faults.readCount;
-  if (faults.failReadAt < 0 || count == 0) return false;
-  const std::int64_t at = position();
-  return at <= faults.failReadAt && faults.failReadAt - at < count;
-}
-
 }  // namespace zda::platform

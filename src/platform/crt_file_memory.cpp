@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "platform/memory_files.h"
 
 namespace zda::platform {
@@ -48,7 +49,7 @@ int OpenForReading(const char* path) noexcept {
     if (slotOpen[slot]) continue;
     slotOpen[slot] = true;
     positions[slot] = 0;
-    ++GetFileFaults().openHandles;
+    seam::FileOpened();
     return FIRST_HANDLE + slot;
   }
   return -1;  // as when the process runs out of descriptors
@@ -57,7 +58,7 @@ int OpenForReading(const char* path) noexcept {
 int ReadHandle(int handle, void* buffer, unsigned count) noexcept {
   const int slot = SlotOf(handle);
   const auto where = [slot] { return slot < 0 ? std::int64_t{-1} : positions[slot]; };
-  if (ReadFaultCovers(where, count) || slot < 0) return -1;
+  if (seam::RefuseRead(where, count) || slot < 0) return -1;
   const std::int64_t position = positions[slot];
   if (position >= served.size) return 0;
   const std::int64_t left = served.size - position;
@@ -88,7 +89,7 @@ void CloseFile(int handle) noexcept {
   const int slot = SlotOf(handle);
   if (slot < 0) return;
   slotOpen[slot] = false;
-  --GetFileFaults().openHandles;
+  seam::FileClosed();
 }
 
 }  // namespace zda::platform

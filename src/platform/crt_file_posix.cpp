@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 
 namespace zda::platform {
 
@@ -20,12 +21,12 @@ int OpenForReading(const char* path) noexcept {
     ::close(handle);
     return -1;
   }
-  ++GetFileFaults().openHandles;
+  seam::FileOpened();
   return handle;
 }
 
 int ReadHandle(int handle, void* buffer, unsigned count) noexcept {
-  if (ReadFaultCovers([handle] { return std::int64_t{::lseek(handle, 0, SEEK_CUR)}; }, count)) {
+  if (seam::RefuseRead([handle] { return std::int64_t{::lseek(handle, 0, SEEK_CUR)}; }, count)) {
     return -1;
   }
   ssize_t result;
@@ -50,7 +51,7 @@ std::int64_t TellHandle(int handle) noexcept {
 void CloseFile(int handle) noexcept {
   if (handle < 0) return;
   ::close(handle);
-  --GetFileFaults().openHandles;
+  seam::FileClosed();
 }
 
 }  // namespace zda::platform

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 
 namespace zda::platform {
 
@@ -19,12 +20,12 @@ int OpenForReading(const char* path) noexcept {
     ::_close(handle);
     return -1;
   }
-  ++GetFileFaults().openHandles;
+  seam::FileOpened();
   return handle;
 }
 
 int ReadHandle(int handle, void* buffer, unsigned count) noexcept {
-  if (ReadFaultCovers([handle] { return std::int64_t{::_telli64(handle)}; }, count)) return -1;
+  if (seam::RefuseRead([handle] { return std::int64_t{::_telli64(handle)}; }, count)) return -1;
   return ::_read(handle, buffer, count);
 }
 
@@ -39,7 +40,7 @@ std::int64_t TellHandle(int handle) noexcept {
 void CloseFile(int handle) noexcept {
   if (handle < 0) return;
   ::_close(handle);
-  --GetFileFaults().openHandles;
+  seam::FileClosed();
 }
 
 }  // namespace zda::platform

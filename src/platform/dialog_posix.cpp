@@ -1,76 +1,28 @@
-// Recording doubles of the Windows dialog services for the Linux builds.
+// The dialog services of the Linux plug-in. There is no window system to show a dialog on:
+// DialogBoxParamA answers as Windows does when a dialog cannot be created, and the window
+// functions answer that there is no such window.
 #include "platform/platform.h"
-
-namespace zda::platform {
-namespace {
-
-// Any non-null value serves: the doubles only compare handles, never use them.
-HWND const DESKTOP_WINDOW = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10010));
-
-DialogDoubles Defaults() noexcept {
-  DialogDoubles defaults{};
-  defaults.desktopWindow = DESKTOP_WINDOW;
-  defaults.desktopRect = RECT{0, 0, 1024, 768};
-  defaults.windowRect = RECT{0, 0, 100, 50};
-  return defaults;
-}
-
-DialogDoubles doubles = Defaults();
-
-}  // namespace
-
-DialogDoubles& GetDialogDoubles() noexcept {
-  return doubles;
-}
-
-void ResetDialogDoubles() noexcept {
-  doubles = Defaults();
-}
-
-}  // namespace zda::platform
-
-using zda::platform::doubles;
 
 extern "C" {
 
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc,
-                        LPARAM initParam) {
-  ++doubles.dialogBoxCalls;
-  doubles.dialogBoxInstance = instance;
-  doubles.dialogBoxTemplate = templateName;
-  doubles.dialogBoxParent = parent;
-  doubles.dialogBoxProc = dialogProc;
-  doubles.dialogBoxInitParam = initParam;
-  return -1;  // as Windows answers when the dialog cannot be created
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM) {
+  return -1;
 }
 
 HWND GetDesktopWindow() {
-  return doubles.desktopWindow;
+  return nullptr;
 }
 
-BOOL GetWindowRect(HWND window, RECT* rect) {
-  if (window == nullptr || rect == nullptr) return 0;
-  *rect = window == doubles.desktopWindow ? doubles.desktopRect : doubles.windowRect;
-  return 1;
+BOOL GetWindowRect(HWND, RECT*) {
+  return 0;
 }
 
-BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  ++doubles.setWindowPosCalls;
-  doubles.setWindowPosWindow = window;
-  doubles.setWindowPosInsertAfter = insertAfter;
-  doubles.setWindowPosX = x;
-  doubles.setWindowPosY = y;
-  doubles.setWindowPosWidth = cx;
-  doubles.setWindowPosHeight = cy;
-  doubles.setWindowPosFlags = flags;
-  return 1;
+BOOL SetWindowPos(HWND, HWND, int, int, int, int, UINT) {
+  return 0;
 }
 
-BOOL EndDialog(HWND dialog, INT_PTR result) {
-  ++doubles.endDialogCalls;
-  doubles.endDialogWindow = dialog;
-  doubles.endDialogResult = result;
-  return 1;
+BOOL EndDialog(HWND, INT_PTR) {
+  return 0;
 }
 
 }  // extern "C"

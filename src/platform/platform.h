@@ -52,8 +52,9 @@ ZDA_EXPORT SIZE_T LocalSize(HLOCAL block);
 }
 
 // The dialog services of the version dialog. Linux has no dialogs: DialogBoxParamA reports that
-// none could be shown, and the others are recording doubles (DialogDoubles below) that tests
-// configure and inspect. They stay inside the plug-in, unexported.
+// none could be shown, and the others answer that there is no window (dialog_posix.cpp). Tests
+// link recording doubles in their place (platform/testing/dialog_doubles.h). They stay inside
+// the plug-in, unexported.
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 constexpr UINT WM_CLOSE = 0x0010;
@@ -80,42 +81,6 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
 BOOL EndDialog(HWND dialog, INT_PTR result);
 }
 
-namespace zda::platform {
-
-// What the dialog doubles answer, and the calls they saw since the last reset.
-struct DialogDoubles {
-  // GetDesktopWindow's answer (null: no desktop) and the rectangles GetWindowRect gives for
-  // the desktop and for any other window.
-  HWND desktopWindow;
-  RECT desktopRect;
-  RECT windowRect;
-
-  int dialogBoxCalls;
-  HINSTANCE dialogBoxInstance;
-  LPCSTR dialogBoxTemplate;
-  HWND dialogBoxParent;
-  DLGPROC dialogBoxProc;
-  LPARAM dialogBoxInitParam;
-
-  int setWindowPosCalls;
-  HWND setWindowPosWindow;
-  HWND setWindowPosInsertAfter;
-  int setWindowPosX;
-  int setWindowPosY;
-  int setWindowPosWidth;
-  int setWindowPosHeight;
-  UINT setWindowPosFlags;
-
-  int endDialogCalls;
-  HWND endDialogWindow;
-  INT_PTR endDialogResult;
-};
-
-DialogDoubles& GetDialogDoubles() noexcept;
-// No calls seen; a 1024 by 768 desktop and a 100 by 50 window at the origin.
-void ResetDialogDoubles() noexcept;
-
-}  // namespace zda::platform
 #endif
 
 namespace zda::platform {

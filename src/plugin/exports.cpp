@@ -1,9 +1,11 @@
 // The plug-in's exported entry points.
 #include "plugin/exports.h"
 
-#include "analysis/analyzer_context.h"
+#include "analysis/analyze_file.h"
 #include "analysis/probe_support.h"
 #include "error/last_error.h"
+#include "platform/process_lock.h"
+#include "plugin/formats.h"
 #include "plugin/messages.h"
 #include "plugin/module_handle.h"
 #include "plugin/resource_ids.h"
@@ -14,8 +16,12 @@ extern "C" {
 DWORD WINAPI ZDA_GetHeadAnalyzedData(LPCSTR filePath, HLOCAL* dataHandle, void* /*callback*/,
                                      DWORD /*callbackValue*/, DWORD /*callbackKind*/,
                                      HLOCAL* reportHandle) {
+  // One analysis at a time: the context, the byte-order table and the last-error state are the
+  // process's.
+  const zda::platform::ProcessLockGuard lock;
   std::uint32_t dataSize = 0;
-  if (zda::analyzerContext.AnalyzeFile(filePath, &dataSize, dataHandle, reportHandle) == 0) {
+  if (zda::AnalyzeFile(zda::analyzerContext, zda::PluginFormats(), filePath, &dataSize, dataHandle,
+                       reportHandle) == 0) {
     return 0;
   }
   return dataSize;
@@ -38,7 +44,7 @@ void WINAPI ZDA_GetPluginInfo(zda::PluginInfo* info) {
 }
 
 DWORD WINAPI ZDA_IsSupported(LPCSTR source, BOOL isFile, std::int32_t bufferSize) {
-  return zda::ProbeSupport(source, isFile, bufferSize);
+  return zda::ProbeSupport(zda::PluginFormats(), source, isFile, bufferSize);
 }
 
 BOOL WINAPI ZDA_SetLanguage(DWORD language) {

@@ -79,7 +79,7 @@ int InputFile::ReadUnbuffered(void* destination, unsigned count) noexcept {
 }
 
 std::int64_t InputFile::SeekElsewhere(std::int64_t offset, int origin) noexcept {
-  if (!IsOpen() || platform::ConsumeSeekFault()) return -1;
+  if (!IsOpen() || platform::seam::RefuseSeek()) return -1;
   std::int64_t target;
   switch (origin) {
     case platform::SEEK_FROM_START:

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 
 namespace zda {
 
@@ -45,11 +46,9 @@ class InputFile {
   // from the current position only moves the position, so it is inline too.
   [[nodiscard]] std::int64_t Seek(std::int64_t offset, int origin) noexcept {
     if (origin != platform::SEEK_FROM_CURRENT || !IsOpen()) return SeekElsewhere(offset, origin);
-    // The position is taken before the fault counter is touched, so that a read just before
-    // hands it over in a register.
     const std::int64_t from = position_;
     std::int64_t target;
-    if (platform::ConsumeSeekFault() || __builtin_add_overflow(from, offset, &target) ||
+    if (platform::seam::RefuseSeek() || __builtin_add_overflow(from, offset, &target) ||
         target < 0) {
       return -1;
     }
@@ -68,22 +67,19 @@ class InputFile {
   [[nodiscard]] Window BufferedWindow() const noexcept {
     if (!IsOpen() || !BufferHolds(1)) return {nullptr, 0};
     const auto offset = static_cast<std::uint32_t>(position_ - bufferStart_);
-    return {buffer_ + offset, bufferLength_ - offset};
+    std::uint32_t size = bufferLength_ - offset;
+    // Every packet a walker takes from the window stands for a seek, and each packet's header is
+    // a byte of the window: a window no longer than the seeks left before a refusal lets the
+    // walker meet none.
+    const std::uint64_t seeks = platform::seam::SeeksBeforeRefusal();
+    if (seeks < size) size = static_cast<std::uint32_t>(seeks);
+    return {buffer_ + offset, size};
   }
-  // How many seeks from the current position would succeed in a row before an injected fault
-  // refuses one. A caller that stands in for many seeks with SkipWalked takes no more than that
-  // many, and lets Seek meet the fault.
-  [[nodiscard]] std::uint64_t SeeksBeforeFault() const noexcept {
-    if (!IsOpen()) return 0;
-    const platform::FileFaults& faults = platform::GetFileFaults();
-    if (faults.failSeekAt <= faults.seekCount) return UINT64_MAX;
-    return static_cast<std::uint64_t>(faults.failSeekAt - faults.seekCount - 1);
-  }
-  // Moves forward by bytes, as seeks forward from the current position would, one after the
-  // other, and counts them as such: the fault sweeps see the same seeks either way.
-  void SkipWalked(std::uint32_t bytes, std::uint64_t seeks) noexcept {
+  // Moves forward past bytes that the caller walked in the window, as that many seeks forward
+  // from the current position would, one after the other.
+  void Advance(std::uint32_t bytes, std::uint64_t seeks) noexcept {
     position_ += bytes;
-    platform::GetFileFaults().seekCount += static_cast<long long>(seeks);
+    platform::seam::CountSeeks(seeks);
   }
 
  private:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "error/last_error.h"
+#include "platform/allocation.h"
 
 namespace zda {
 namespace {
@@ -21,7 +21,6 @@ SFStream::SFStream() noexcept {
     FreeBytes(currentChunk_);
     currentChunk_ = nullptr;
   }
-  SetStreamError(SF_OK);
 }
 
 SFStream::~SFStream() {
@@ -32,18 +31,18 @@ SFStream::~SFStream() {
 
 bool SFStream::AddChunk() noexcept {
   if (chunkPosition_ != SF_CHUNK_SIZE) {
-    SetStreamError(SF_ERR_BUFFER_POINTER);
+    code_ = SF_ERR_BUFFER_POINTER;
     return false;
   }
   currentChunk_ = AllocateChunk();
   if (currentChunk_ == nullptr) {
-    SetStreamError(SF_ERR_ALLOCATION);
+    code_ = SF_ERR_ALLOCATION;
     return false;
   }
   if (chunks_.AddTail(currentChunk_) == nullptr) {
     FreeBytes(currentChunk_);
     currentChunk_ = nullptr;
-    SetStreamError(SF_ERR_ALLOCATION);
+    code_ = SF_ERR_ALLOCATION;
     return false;
   }
   chunkPosition_ = 0;
@@ -52,11 +51,11 @@ bool SFStream::AddChunk() noexcept {
 
 int SFStream::Write(int count, const void* bytes) noexcept {
   if (direction_ == SF_DIR_READ) {
-    SetStreamError(SF_ERR_DIRECTION);
+    code_ = SF_ERR_DIRECTION;
     return -1;
   }
   if (currentChunk_ == nullptr) {
-    SetStreamError(SF_ERR_ALLOCATION);
+    code_ = SF_ERR_ALLOCATION;
     return -1;
   }
   if (count <= 0) return count;
@@ -91,15 +90,15 @@ int SFStream::Write32(std::uint32_t value) noexcept {
 
 int SFStream::Read(int count, void* destination) noexcept {
   if (direction_ != SF_DIR_READ) {
-    SetStreamError(SF_ERR_DIRECTION);
+    code_ = SF_ERR_DIRECTION;
     return -1;
   }
   if (readNode_ == nullptr) {
-    SetStreamError(SF_ERR_NOT_INITIALIZED);
+    code_ = SF_ERR_NOT_INITIALIZED;
     return -1;
   }
   if (currentChunk_ == nullptr) {
-    SetStreamError(SF_ERR_NO_DATA);
+    code_ = SF_ERR_NO_DATA;
     return -1;
   }
   if (count <= 0) return count;
@@ -110,7 +109,7 @@ int SFStream::Read(int count, void* destination) noexcept {
     if (readPosition_ >= size_) return static_cast<int>(copied);
     if (chunkPosition_ >= SF_CHUNK_SIZE) {
       if (readNode_->next == nullptr) {
-        SetStreamError(SF_ERR_BUFFER_POINTER);
+        code_ = SF_ERR_BUFFER_POINTER;
         return -1;
       }
       readNode_ = readNode_->next;
@@ -128,12 +127,12 @@ int SFStream::Read(int count, void* destination) noexcept {
 }
 
 int SFStream::SetDirection(StreamDirection direction) noexcept {
-  SetStreamError(SF_OK);
+  code_ = SF_OK;
   direction_ = direction;
   if (direction == SF_DIR_READ) {
     readNode_ = chunks_.Head();
     if (readNode_ == nullptr) {
-      SetStreamError(SF_ERR_UNKNOWN);
+      code_ = SF_ERR_UNKNOWN;
       return 0;
     }
     readPosition_ = 0;
@@ -142,7 +141,7 @@ int SFStream::SetDirection(StreamDirection direction) noexcept {
     return 1;
   }
   if (chunks_.Tail() == nullptr) {
-    SetStreamError(SF_ERR_UNKNOWN);
+    code_ = SF_ERR_UNKNOWN;
     return 0;
   }
   // Keep the first chunk; the others go back, their nodes waiting for the next growth.

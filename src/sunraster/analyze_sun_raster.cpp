@@ -1,10 +1,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "analysis/analyzer_context.h"
-#include "error/last_error.h"
+#include <cstring>
+
+#include "analysis/field_cursor.h"
 #include "stream/item_records.h"
 #include "stream/readers.h"
+#include "sunraster/sun_raster_format.h"
 #include "sunraster/sun_raster_layout.h"
 
 namespace zda {
@@ -27,57 +29,56 @@ const char* LookUpText(const SunRasterCodeText (&table)[N], std::uint32_t code) 
   return SUN_RASTER_UNKNOWN_TYPE_TEXT;
 }
 
-// The eight header words in file order, each written as its item as soon as it is read, the two
-// type words followed by their texts. 1 on success, 0 on failure.
-int ReadSunRasterHeader(AnalyzerContext& context, InputFile& file,
-                        SunRasterHeader* header) noexcept {
-  for (const SunRasterWord& word : SUN_RASTER_WORDS) {
-    std::uint32_t value = 0;
-    const int result = byteOrderReaders.ReadU32(file, &value);
-    if (result < 0) {
-      SetPluginError(PLUGIN_ERR_STREAM);
-      return 0;
-    }
-    if (result < static_cast<int>(SUN_RASTER_WORD_SIZE)) {
-      SetPluginError(PLUGIN_ERR_FORMAT);
-      return 0;
-    }
-    header->*word.field = value;
-    const auto offset = static_cast<std::uint32_t>(file.Tell() - SUN_RASTER_WORD_SIZE);
-    if (EmitItem32(*context.stream, word.name, LEVEL_FIELD, offset, value) <= 0) return 0;
-    if (word.field == &SunRasterHeader::type && context.DescribeRasterType(value) == 0) return 0;
-    if (word.field == &SunRasterHeader::mapType && context.DescribeRasterMapType(value) == 0) {
-      return 0;
-    }
+// The text written after a type word; null after the other words.
+const char* TextAfter(const SunRasterWord& word, const SunRasterHeader& header) noexcept {
+  if (word.field == &SunRasterHeader::type) return LookUpText(RASTER_TYPE_TEXTS, header.type);
+  if (word.field == &SunRasterHeader::mapType) {
+    return LookUpText(RASTER_MAP_TYPE_TEXTS, header.mapType);
   }
-  return 1;
+  return nullptr;
 }
 
-// SkipRegion answers 0 when the item was not written and -1 when the seek failed, each with its
-// code already recorded; only the full size is success.
-bool SkipExactly(AnalyzerContext& context, InputFile& file, const char* name,
-                 std::uint32_t size) noexcept {
-  return context.SkipRegion(file, name, size) == size;
+// The eight header words in file order, each written as its item as soon as it is read, the two
+// type words followed by their texts.
+bool ReadSunRasterHeader(FieldCursor& field, SunRasterHeader& header) noexcept {
+  for (const SunRasterWord& word : SUN_RASTER_WORDS) {
+    if (!field.Long(word.name, &(header.*word.field))) return false;
+    const char* text = TextAfter(word, header);
+    if (text != nullptr && !field.Written(EmitDescription(field.stream(), text), word.name)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A region longer than what remains of the file fails before anything of it is written.
+bool FitsRemaining(FieldCursor& field, const char* name, std::uint64_t size,
+                   std::uint32_t remaining) noexcept {
+  if (size <= remaining) return true;
+  const auto at = static_cast<std::uint64_t>(field.file().Tell());
+  return field.Fail(PluginFailure(PLUGIN_ERR_FORMAT,
+                                  Reason{.id = ReasonId::LARGER_THAN_FILE,
+                                         .structure = name,
+                                         .offset = at,
+                                         .size = size,
+                                         .values = {static_cast<std::int64_t>(at + remaining)}}));
 }
 
 // Only the equal-RGB and raw maps occupy the file; for any other map type the Maplength word
-// is ignored. 1 on success, 0 on failure.
-int SkipSunRasterColorMap(AnalyzerContext& context, InputFile& file, const SunRasterHeader& header,
-                          std::uint32_t* remaining) noexcept {
-  if (header.mapType != RMT_EQUAL_RGB && header.mapType != RMT_RAW) return 1;
-  if (header.mapLength > *remaining) {
-    SetPluginError(PLUGIN_ERR_FORMAT);
-    return 0;
-  }
+// is ignored.
+bool SkipSunRasterColorMap(FieldCursor& field, const SunRasterHeader& header,
+                           std::uint32_t& remaining) noexcept {
+  if (header.mapType != RMT_EQUAL_RGB && header.mapType != RMT_RAW) return true;
+  if (!FitsRemaining(field, COLOR_MAP_NAME, header.mapLength, remaining)) return false;
   if (header.mapType == RMT_EQUAL_RGB && header.mapLength % 3 == 0) {
     for (const char* plane : COLOR_MAP_PLANE_NAMES) {
-      if (!SkipExactly(context, file, plane, header.mapLength / 3)) return 0;
+      if (!field.Region(plane, header.mapLength / 3)) return false;
     }
-  } else if (!SkipExactly(context, file, COLOR_MAP_NAME, header.mapLength)) {
-    return 0;
+  } else if (!field.Region(COLOR_MAP_NAME, header.mapLength)) {
+    return false;
   }
-  *remaining -= header.mapLength;
-  return 1;
+  remaining -= header.mapLength;
+  return true;
 }
 
 // The Length word when it is given (positive as a signed word); otherwise the size the
@@ -93,19 +94,16 @@ std::uint64_t ImageDataSize(const SunRasterHeader& header) noexcept {
   return size;
 }
 
-// 1 on success (also when there is no image data), 0 on failure.
-int SkipSunRasterImageData(AnalyzerContext& context, InputFile& file, const SunRasterHeader& header,
-                           std::uint32_t* remaining) noexcept {
+// Nothing to do when there is no image data.
+bool SkipSunRasterImageData(FieldCursor& field, const SunRasterHeader& header,
+                            std::uint32_t& remaining) noexcept {
   const std::uint64_t size = ImageDataSize(header);
-  if (size == 0) return 1;
-  if (size > *remaining) {
-    SetPluginError(PLUGIN_ERR_FORMAT);
-    return 0;
-  }
+  if (size == 0) return true;
+  if (!FitsRemaining(field, IMAGE_DATA_NAME, size, remaining)) return false;
   const auto count = static_cast<std::uint32_t>(size);
-  if (!SkipExactly(context, file, IMAGE_DATA_NAME, count)) return 0;
-  *remaining -= count;
-  return 1;
+  if (!field.Region(IMAGE_DATA_NAME, count)) return false;
+  remaining -= count;
+  return true;
 }
 
 // The words are compared as signed values, as the summary's fields are signed.
@@ -138,30 +136,40 @@ void FillSunRasterSummary(ReportSummary* summary, const SunRasterHeader& header)
 
 }  // namespace
 
-int AnalyzerContext::AnalyzeSunRaster(InputFile& file, std::uint32_t analysedFileSize,
-                                      ByteOrder order) noexcept {
+Status AnalyzeSunRaster(AnalyzerContext& context, InputFile& file, std::uint32_t fileSize,
+                        ByteOrder order) noexcept {
   // Stays in force after the analysis; the next analysis starts with little-endian again.
   SetByteOrder(order);
-  if (analysedFileSize < SUN_RASTER_HEADER_SIZE) {
-    SetPluginError(PLUGIN_ERR_FORMAT);
-    return 0;
+  if (fileSize < SUN_RASTER_HEADER_SIZE) {
+    return PluginFailure(PLUGIN_ERR_FORMAT, Reason{.id = ReasonId::SHORTER_THAN_HEADER,
+                                                   .size = SUN_RASTER_HEADER_SIZE,
+                                                   .values = {fileSize}});
   }
+  // A header word the file cuts short is no Sun raster header at all.
+  FieldCursor field(context, file, PLUGIN_ERR_FORMAT, nullptr);
   SunRasterHeader header{};
-  if (ReadSunRasterHeader(*this, file, &header) == 0) return 0;
-  std::uint32_t remaining = analysedFileSize - SUN_RASTER_HEADER_SIZE;
-  if (SkipSunRasterColorMap(*this, file, header, &remaining) == 0) return 0;
-  if (SkipSunRasterImageData(*this, file, header, &remaining) == 0) return 0;
-  if (remaining > 0 && !SkipExactly(*this, file, UNKNOWN_DATA_NAME, remaining)) return 0;
-  FillSunRasterSummary(&summary, header);
-  return 1;
+  std::uint32_t remaining = fileSize - SUN_RASTER_HEADER_SIZE;
+  const bool read = ReadSunRasterHeader(field, header) &&
+                    SkipSunRasterColorMap(field, header, remaining) &&
+                    SkipSunRasterImageData(field, header, remaining) &&
+                    field.Region(UNKNOWN_DATA_NAME, remaining);
+  if (!read) return field.status();
+  FillSunRasterSummary(&context.summary, header);
+  return {};
 }
 
-int AnalyzerContext::DescribeRasterType(std::uint32_t rasterType) noexcept {
-  return EmitDescription(*stream, LookUpText(RASTER_TYPE_TEXTS, rasterType)) > 0 ? 1 : 0;
+bool ProbeSunRaster(const ProbeInput& input) noexcept {
+  return input.firstCount == PROBE_FIRST_BYTES &&
+         (std::memcmp(input.first, SUN_RASTER_MAGIC_BE, sizeof SUN_RASTER_MAGIC_BE) == 0 ||
+          std::memcmp(input.first, SUN_RASTER_MAGIC_LE, sizeof SUN_RASTER_MAGIC_LE) == 0);
 }
 
-int AnalyzerContext::DescribeRasterMapType(std::uint32_t mapType) noexcept {
-  return EmitDescription(*stream, LookUpText(RASTER_MAP_TYPE_TEXTS, mapType)) > 0 ? 1 : 0;
+Status AnalyzeSunRasterFile(AnalyzerContext& context, InputFile& file,
+                            const ProbeInput& input) noexcept {
+  const bool bigEndian =
+      std::memcmp(input.first, SUN_RASTER_MAGIC_BE, sizeof SUN_RASTER_MAGIC_BE) == 0;
+  return AnalyzeSunRaster(context, file, context.fileSize,
+                          bigEndian ? ByteOrder::BIG : ByteOrder::LITTLE);
 }
 
 }  // namespace zda

@@ -1,12 +1,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "analysis/analyzer_context.h"
-#include "error/last_error.h"
 #include "stream/item_records.h"
 #include "stream/pooled_list.h"
 #include "tga/tga_layout.h"
-#include "tga/tga_step_io.h"
+#include "tga/tga_steps.h"
 
 namespace zda {
 namespace {
@@ -46,51 +44,84 @@ std::int64_t DeveloperAreaLimit(const TgaFooterInfo& info) noexcept {
   return info.extensionAreaOffset != 0 ? info.extensionAreaOffset : info.footerOffset;
 }
 
+// Where the directory may stand: its tag count is part of the area too, so a count word that
+// would cross the limit (and take its high byte from what follows) is refused like a directory
+// that starts at the limit; and it may not start inside the image data or before it.
+Status CheckDirectoryPlace(const TgaFooterInfo& info, std::int64_t limit) noexcept {
+  const std::uint32_t directory = info.developerDirectoryOffset;
+  if (TGA_DEVELOPER_COUNT_SIZE > limit - std::int64_t{directory}) {
+    return PluginFailure(PLUGIN_ERR_TGA_FOOTER, Reason{.id = ReasonId::DIRECTORY_PAST_LIMIT,
+                                                       .structure = tga_names::DEVELOPER_FIELDS,
+                                                       .field = tga_names::NUMBER_OF_TAGS,
+                                                       .offset = directory,
+                                                       .size = TGA_DEVELOPER_COUNT_SIZE,
+                                                       .values = {limit}});
+  }
+  if (info.imageDataEnd > directory) {
+    return PluginFailure(PLUGIN_ERR_TGA_FOOTER, Reason{.id = ReasonId::DIRECTORY_IN_IMAGE_DATA,
+                                                       .structure = tga_names::DEVELOPER_FIELDS,
+                                                       .offset = directory,
+                                                       .values = {info.imageDataEnd}});
+  }
+  return {};
+}
+
 // One 10-byte entry: its group item, its three fields, and the entry kept for the field list.
-bool ReadDirectoryEntry(SFStream& stream, InputFile& file, int level, int index, std::int64_t limit,
+bool ReadDirectoryEntry(FieldCursor& field, int level, int index, std::int64_t limit,
                         DeveloperEntryList& entries) noexcept {
-  const std::int64_t at = file.Tell();
+  const std::int64_t at = field.file().Tell();
   if (TGA_DEVELOPER_ENTRY_SIZE > limit - at) {
-    SetPluginError(PLUGIN_ERR_FORMAT);
-    return false;
+    return field.Fail(
+        PluginFailure(PLUGIN_ERR_FORMAT, Reason{.id = ReasonId::ENTRY_PAST_LIMIT,
+                                                .structure = tga_names::DEVELOPER_FIELDS,
+                                                .offset = static_cast<std::uint64_t>(at),
+                                                .size = TGA_DEVELOPER_ENTRY_SIZE,
+                                                .values = {limit, index}}));
   }
   const IndexedName name = NameWithIndex(tga_names::TAG_ENTRY_PREFIX, index);
-  if (EmitItem(stream, name.text, level + 1, static_cast<std::uint32_t>(at),
-               TGA_DEVELOPER_ENTRY_SIZE, nullptr, VALUE_KIND_INTEGER) <= 0) {
-    return false;
-  }
   std::uint16_t tag = 0;
   TgaDeveloperEntry entry{};
-  FieldCursor field(stream, file, PLUGIN_ERR_DEVELOPER_AREA);
-  if (!field.Word(tga_names::TAG_VALUE, VALUE_KIND_INTEGER, &tag) ||
-      !field.Long(tga_names::BYTE_OFFSET, &entry.fieldOffset) ||
-      !field.Long(tga_names::FIELD_SIZE, &entry.fieldSize)) {
-    return false;
-  }
+  const bool read =
+      field.Written(EmitItem(field.stream(), name.text, level + 1, static_cast<std::uint32_t>(at),
+                             TGA_DEVELOPER_ENTRY_SIZE, nullptr, VALUE_KIND_INTEGER),
+                    tga_names::DEVELOPER_FIELDS) &&
+      field.Word(tga_names::TAG_VALUE, VALUE_KIND_INTEGER, &tag) &&
+      field.Long(tga_names::BYTE_OFFSET, &entry.fieldOffset) &&
+      field.Long(tga_names::FIELD_SIZE, &entry.fieldSize);
+  if (!read) return false;
   entry.tag = tag;
-  if (entries.AddTail(entry) == nullptr) {
-    SetPluginError(PLUGIN_ERR_ALLOCATION);
-    return false;
-  }
-  return true;
+  if (entries.AddTail(entry) != nullptr) return true;
+  return field.Fail(
+      PluginFailure(PLUGIN_ERR_ALLOCATION, Reason{.id = ReasonId::NO_MEMORY_FOR_ENTRY,
+                                                  .structure = tga_names::DEVELOPER_FIELDS,
+                                                  .values = {index}}));
 }
 
 // The fields in directory order, each shown only by its position and size.
-bool EmitDeveloperFields(SFStream& stream, int level, std::int64_t limit,
+bool EmitDeveloperFields(FieldCursor& field, int level, std::int64_t limit,
                          const DeveloperEntryList& entries) noexcept {
+  namespace n = tga_names;
   if (entries.Count() == 0) return true;
-  if (EmitName(stream, tga_names::DEVELOPER_DIRECTORIES, level) <= 0) return false;
+  if (!field.Written(EmitName(field.stream(), n::DEVELOPER_DIRECTORIES, level),
+                     n::DEVELOPER_DIRECTORIES)) {
+    return false;
+  }
   int index = 0;
   for (const DeveloperEntryList::Node* node = entries.Head(); node != nullptr;
        node = node->next, ++index) {
     const TgaDeveloperEntry& entry = node->payload;
     if (entry.fieldSize > limit - std::int64_t{entry.fieldOffset}) {
-      SetPluginError(PLUGIN_ERR_DEVELOPER_AREA);
-      return false;
+      return field.Fail(
+          PluginFailure(PLUGIN_ERR_DEVELOPER_AREA, Reason{.id = ReasonId::FIELD_PAST_LIMIT,
+                                                          .structure = n::DEVELOPER_DIRECTORIES,
+                                                          .offset = entry.fieldOffset,
+                                                          .size = entry.fieldSize,
+                                                          .values = {limit, index}}));
     }
-    const IndexedName name = NameWithIndex(tga_names::DIRECTORY_FIELD_PREFIX, index);
-    if (EmitItem(stream, name.text, LEVEL_FIELD, entry.fieldOffset, entry.fieldSize, nullptr,
-                 VALUE_KIND_INTEGER) <= 0) {
+    const IndexedName name = NameWithIndex(n::DIRECTORY_FIELD_PREFIX, index);
+    if (!field.Written(EmitItem(field.stream(), name.text, LEVEL_FIELD, entry.fieldOffset,
+                                entry.fieldSize, nullptr, VALUE_KIND_INTEGER),
+                       n::DEVELOPER_DIRECTORIES)) {
       return false;
     }
   }
@@ -102,39 +133,30 @@ bool EmitDeveloperFields(SFStream& stream, int level, std::int64_t limit,
 // The directory is read entry by entry, then the fields it points to are listed; the fields'
 // contents are never read. Bytes between the image data and the directory, or between fields,
 // get no item.
-int AnalyzerContext::ReadDeveloperArea(InputFile* file, int level,
-                                       const TgaFooterInfo* info) noexcept {
-  if (file == nullptr || info == nullptr) {
-    SetPluginError(PLUGIN_ERR_ARGUMENT);
-    return 0;
-  }
+Status ReadDeveloperArea(AnalyzerContext& context, InputFile& file, int level,
+                         const TgaFooterInfo& info) noexcept {
+  namespace n = tga_names;
   if (level > TGA_MAX_DEVELOPER_LEVEL) {
-    SetPluginError(PLUGIN_ERR_LEVEL);
-    return 0;
+    return LevelTooDeep(n::DEVELOPER_FIELDS, level, TGA_MAX_DEVELOPER_LEVEL);
   }
-  const std::uint32_t directory = info->developerDirectoryOffset;
-  if (directory == 0) return 1;
-  const std::int64_t limit = DeveloperAreaLimit(*info);
-  // The tag count is part of the area too: a count word that would cross the limit takes its high
-  // byte from what follows, so that directory is refused like one that starts at the limit.
-  if (TGA_DEVELOPER_COUNT_SIZE > limit - std::int64_t{directory} ||
-      info->imageDataEnd > directory) {
-    SetPluginError(PLUGIN_ERR_TGA_FOOTER);
-    return 0;
-  }
-  InputFile& in = *file;
-  if (!SeekAbsolute(in, directory)) return 0;
+  const std::uint32_t directory = info.developerDirectoryOffset;
+  if (directory == 0) return {};
+  const std::int64_t limit = DeveloperAreaLimit(info);
+  if (const Status placed = CheckDirectoryPlace(info, limit); !placed.ok()) return placed;
 
-  SFStream& out = *stream;
-  if (EmitName(out, tga_names::DEVELOPER_FIELDS, level) <= 0) return 0;
+  FieldCursor field(context, file, PLUGIN_ERR_DEVELOPER_AREA, n::DEVELOPER_FIELDS);
   std::uint16_t tagCount = 0;
-  FieldCursor field(out, in, PLUGIN_ERR_DEVELOPER_AREA);
-  if (!field.Word(tga_names::NUMBER_OF_TAGS, VALUE_KIND_INTEGER, &tagCount)) return 0;
+  if (!field.SeekTo(directory, nullptr) ||
+      !field.Written(EmitName(field.stream(), n::DEVELOPER_FIELDS, level), n::DEVELOPER_FIELDS) ||
+      !field.Word(n::NUMBER_OF_TAGS, VALUE_KIND_INTEGER, &tagCount)) {
+    return field.status();
+  }
   DeveloperEntryList entries;  // released on every way out
   for (int index = 0; index < tagCount; ++index) {
-    if (!ReadDirectoryEntry(out, in, level, index, limit, entries)) return 0;
+    if (!ReadDirectoryEntry(field, level, index, limit, entries)) return field.status();
   }
-  return EmitDeveloperFields(out, level, limit, entries) ? 1 : 0;
+  (void)EmitDeveloperFields(field, level, limit, entries);
+  return field.status();
 }
 
 }  // namespace zda

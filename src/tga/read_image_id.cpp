@@ -1,29 +1,33 @@
-#include "analysis/analyzer_context.h"
-#include "error/last_error.h"
 #include "stream/item_records.h"
-#include "stream/readers.h"
 #include "tga/tga_layout.h"
-#include "tga/tga_step_io.h"
+#include "tga/tga_steps.h"
 
 namespace zda {
 
-std::int64_t AnalyzerContext::ReadImageId(InputFile* file, std::uint32_t* remaining,
-                                          const TgaHeader* header, int shortReadCode) noexcept {
-  if (!HasStepArguments(file, remaining, header)) return -1;
-  const std::uint8_t length = header->idLength;
-  if (length == 0) return 0;
-  if (length > *remaining) {
-    SetPluginError(PLUGIN_ERR_FORMAT);
-    return -1;
+Result<std::uint32_t> ReadImageId(AnalyzerContext& context, InputFile& file,
+                                  std::uint32_t& remaining, const TgaHeader& header) noexcept {
+  const std::uint8_t length = header.idLength;
+  if (length == 0) return 0u;
+  const auto at = static_cast<std::uint64_t>(file.Tell());
+  if (length > remaining) {
+    return PluginFailure(PLUGIN_ERR_FORMAT,
+                         Reason{.id = ReasonId::LARGER_THAN_FILE,
+                                .structure = tga_names::IMAGE_ID,
+                                .offset = at,
+                                .size = length,
+                                .values = {static_cast<std::int64_t>(at + remaining)}});
   }
+  // A field the file cuts short counts as a broken header, whose ID length announced it.
+  FieldCursor field(context, file, PLUGIN_ERR_TGA_HEADER, nullptr);
   std::uint8_t id[255];
-  if (!FieldArrived(ReadBytes(*file, length, id), length, shortReadCode)) return -1;
   // The field's bytes as stored: no terminator is added or expected.
-  if (EmitItem64(*stream, tga_names::IMAGE_ID, LEVEL_FIELD, FieldOffset(*file, length), length, id,
-                 VALUE_KIND_TEXT) <= 0) {
-    return -1;
+  if (!field.ReadBytes(tga_names::IMAGE_ID, id, length) ||
+      !field.Written(EmitItem64(field.stream(), tga_names::IMAGE_ID, LEVEL_FIELD, at, length, id,
+                                VALUE_KIND_TEXT),
+                     tga_names::IMAGE_ID)) {
+    return field.status().failure();
   }
-  *remaining -= length;
+  remaining -= length;
   return length;
 }
 

@@ -1,11 +1,8 @@
 #include <cstring>
 
-#include "analysis/analyzer_context.h"
-#include "error/last_error.h"
 #include "stream/item_records.h"
-#include "stream/readers.h"
 #include "tga/tga_layout.h"
-#include "tga/tga_step_io.h"
+#include "tga/tga_steps.h"
 
 namespace zda {
 namespace {
@@ -15,56 +12,60 @@ namespace {
 constexpr int TGA_MAX_FOOTER_LEVEL = 13;
 
 // The footer's items, from the values already read: the file is not read again.
-bool EmitFooterItems(SFStream& stream, int level, const TgaFooterInfo& info,
+bool EmitFooterItems(FieldCursor& field, int level, const TgaFooterInfo& info,
                      const std::uint8_t* signature) noexcept {
+  namespace n = tga_names;
+  SFStream& stream = field.stream();
   const std::uint32_t at = info.footerOffset;
-  return EmitItem(stream, tga_names::FILE_FOOTER, level, at, TGA_FOOTER_SIZE, nullptr,
-                  VALUE_KIND_INTEGER) > 0 &&
-         EmitItem32K3(stream, tga_names::EXTENSION_AREA_OFFSET, LEVEL_FIELD, at,
-                      info.extensionAreaOffset) > 0 &&
-         EmitItem32K3(stream, tga_names::DEVELOPER_DIRECTORY_OFFSET, LEVEL_FIELD,
-                      at + TGA_FOOTER_DEVELOPER_OFFSET_AT, info.developerDirectoryOffset) > 0 &&
-         EmitItem(stream, tga_names::SIGNATURE, LEVEL_FIELD, at + TGA_FOOTER_SIGNATURE_AT,
-                  TGA_SIGNATURE_SIZE, signature, VALUE_KIND_TEXT) > 0;
+  return field.Written(EmitItem(stream, n::FILE_FOOTER, level, at, TGA_FOOTER_SIZE, nullptr,
+                                VALUE_KIND_INTEGER),
+                       n::FILE_FOOTER) &&
+         field.Written(EmitItem32K3(stream, n::EXTENSION_AREA_OFFSET, LEVEL_FIELD, at,
+                                    info.extensionAreaOffset),
+                       n::EXTENSION_AREA_OFFSET) &&
+         field.Written(
+             EmitItem32K3(stream, n::DEVELOPER_DIRECTORY_OFFSET, LEVEL_FIELD,
+                          at + TGA_FOOTER_DEVELOPER_OFFSET_AT, info.developerDirectoryOffset),
+             n::DEVELOPER_DIRECTORY_OFFSET) &&
+         field.Written(EmitItem(stream, n::SIGNATURE, LEVEL_FIELD, at + TGA_FOOTER_SIGNATURE_AT,
+                                TGA_SIGNATURE_SIZE, signature, VALUE_KIND_TEXT),
+                       n::SIGNATURE);
 }
 
 }  // namespace
 
-// A file that does not end in a footer passes untouched: nothing written, the position where it
-// was, footerOffset 0.
-int AnalyzerContext::ReadTgaFooter(InputFile* file, int level, TgaFooterInfo* info) noexcept {
-  if (file == nullptr || info == nullptr) {
-    SetPluginError(PLUGIN_ERR_ARGUMENT);
-    return 0;
-  }
-  if (level > TGA_MAX_FOOTER_LEVEL) {
-    SetPluginError(PLUGIN_ERR_LEVEL);
-    return 0;
-  }
-  InputFile& in = *file;
-  const std::int64_t start = in.Tell();
-  if (std::int64_t{fileSize} - start < TGA_FOOTER_SIZE) return 1;
+Status ReadTgaFooter(AnalyzerContext& context, InputFile& file, int level,
+                     TgaFooterInfo& info) noexcept {
+  namespace n = tga_names;
+  if (level > TGA_MAX_FOOTER_LEVEL)
+    return LevelTooDeep(n::FILE_FOOTER, level, TGA_MAX_FOOTER_LEVEL);
+  const std::int64_t start = file.Tell();
+  if (std::int64_t{context.fileSize} - start < TGA_FOOTER_SIZE) return {};
 
-  info->footerOffset = fileSize - TGA_FOOTER_SIZE;
-  if (!SeekAbsolute(in, info->footerOffset)) return 0;
+  info.footerOffset = context.fileSize - TGA_FOOTER_SIZE;
+  FieldCursor field(context, file, PLUGIN_ERR_TGA_FOOTER, n::FILE_FOOTER);
   std::uint8_t signature[TGA_SIGNATURE_SIZE];
-  const bool read = FieldArrived(byteOrderReaders.ReadU32(in, &info->extensionAreaOffset), 4,
-                                 PLUGIN_ERR_TGA_FOOTER) &&
-                    FieldArrived(byteOrderReaders.ReadU32(in, &info->developerDirectoryOffset), 4,
-                                 PLUGIN_ERR_TGA_FOOTER) &&
-                    FieldArrived(ReadBytes(in, TGA_SIGNATURE_SIZE, signature), TGA_SIGNATURE_SIZE,
-                                 PLUGIN_ERR_TGA_FOOTER);
-  if (!read) return 0;
+  if (!field.SeekTo(info.footerOffset, nullptr) ||
+      !field.ReadLong(n::EXTENSION_AREA_OFFSET, &info.extensionAreaOffset) ||
+      !field.ReadLong(n::DEVELOPER_DIRECTORY_OFFSET, &info.developerDirectoryOffset) ||
+      !field.ReadBytes(n::SIGNATURE, signature, TGA_SIGNATURE_SIZE)) {
+    return field.status();
+  }
   if (std::memcmp(signature, TGA_SIGNATURE_PREFIX, TGA_SIGNATURE_PREFIX_LENGTH) != 0) {
-    if (!SeekAbsolute(in, start)) return 0;
-    info->footerOffset = 0;
-    return 1;
+    if (!field.SeekTo(start, nullptr)) return field.status();
+    info.footerOffset = 0;
+    return {};
   }
 
   // The areas' items come before the footer's, in file order.
-  if (info->developerDirectoryOffset != 0 && ReadDeveloperArea(file, level, info) == 0) return 0;
-  if (info->extensionAreaOffset != 0 && ReadExtensionArea(file, level, info) == 0) return 0;
-  return EmitFooterItems(*stream, level, *info, signature) ? 1 : 0;
+  if (info.developerDirectoryOffset != 0) {
+    if (const Status area = ReadDeveloperArea(context, file, level, info); !area.ok()) return area;
+  }
+  if (info.extensionAreaOffset != 0) {
+    if (const Status area = ReadExtensionArea(context, file, level, info); !area.ok()) return area;
+  }
+  (void)EmitFooterItems(field, level, info, signature);
+  return field.status();
 }
 
 }  // namespace zda

@@ -19,6 +19,7 @@ struct RleProgress {
   std::uint32_t remaining;
   std::uint64_t column;
   std::uint64_t rows;
+  std::uint32_t packetData;  // of the last packet whose header was read
 };
 
 // The bytes of data that follow a packet header of n pixels.
@@ -47,6 +48,7 @@ int StepOnePacket(InputFile& file, const RleImage& image, RleProgress& progress,
   --progress.remaining;
   const std::uint32_t pixels = (packetHeader & TGA_PACKET_COUNT_MASK) + 1u;
   const std::uint32_t data = PacketDataSize(image, packetHeader, pixels);
+  progress.packetData = data;
   if (data > progress.remaining) return PLUGIN_ERR_FORMAT;
   if (file.Seek(data, platform::SEEK_FROM_CURRENT) < 0) return PLUGIN_ERR_FILE_READ;
   progress.remaining -= data;
@@ -240,13 +242,12 @@ PacketSpan WalkInPlaceFor(const std::uint8_t* bytes, std::uint32_t size, const R
 bool WalkBufferedPackets(InputFile& file, const RleImage& image, RleProgress& progress,
                          bool* complete) noexcept {
   const InputFile::Window window = file.BufferedWindow();
-  // Each packet is at least two bytes, so a window never holds more packets than bytes.
-  if (window.size == 0 || file.SeeksBeforeFault() < window.size) return false;
+  if (window.size == 0) return false;
   const std::uint64_t missing = (image.height - progress.rows) * image.width - progress.column;
   const PacketSpan span =
       WalkInPlaceFor(window.bytes, window.size, image, progress.remaining, missing);
   if (span.packets == 0) return false;
-  file.SkipWalked(span.bytes, span.packets);
+  file.Advance(span.bytes, span.packets);
   progress.remaining -= span.bytes;
   AddPixels(image, span.pixels, progress);
   *complete = progress.rows >= image.height;
@@ -256,18 +257,17 @@ bool WalkBufferedPackets(InputFile& file, const RleImage& image, RleProgress& pr
 // What remains of the file is counted in a local inside the loop and handed back at the end;
 // every byte walked is a byte taken from it.
 template <bool IN_PLACE>
-int Walk(InputFile& file, const RleImage& image, std::uint32_t* left,
-         std::uint64_t* total) noexcept {
-  RleProgress progress{*left, 0, 0};
+RleWalkEnd Walk(InputFile& file, const RleImage& image, std::uint32_t* left) noexcept {
+  RleProgress progress{*left, 0, 0, 0};
   int result = progress.remaining == 0 ? PLUGIN_ERR_IMAGE_DATA : PLUGIN_OK;
   bool complete = false;
   while (result == PLUGIN_OK && !complete) {
     if (IN_PLACE && WalkBufferedPackets(file, image, progress, &complete)) continue;
     result = StepOnePacket(file, image, progress, &complete);
   }
-  *total = *left - progress.remaining;
+  const RleWalkEnd end{result, *left - progress.remaining, progress.rows, progress.packetData};
   *left = progress.remaining;
-  return result;
+  return end;
 }
 
 }  // namespace
@@ -278,14 +278,14 @@ RleImage RleImageOf(const TgaHeader& header) noexcept {
           static_cast<std::uint64_t>(header.width), static_cast<std::uint64_t>(header.height)};
 }
 
-int WalkRlePackets(InputFile& file, const RleImage& image, std::uint32_t* remaining,
-                   std::uint64_t* total) noexcept {
-  return Walk<true>(file, image, remaining, total);
+RleWalkEnd WalkRlePackets(InputFile& file, const RleImage& image,
+                          std::uint32_t* remaining) noexcept {
+  return Walk<true>(file, image, remaining);
 }
 
-int WalkRlePacketsOneByOne(InputFile& file, const RleImage& image, std::uint32_t* remaining,
-                           std::uint64_t* total) noexcept {
-  return Walk<false>(file, image, remaining, total);
+RleWalkEnd WalkRlePacketsOneByOne(InputFile& file, const RleImage& image,
+                                  std::uint32_t* remaining) noexcept {
+  return Walk<false>(file, image, remaining);
 }
 
 }  // namespace zda

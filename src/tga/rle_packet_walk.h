@@ -22,12 +22,20 @@ struct RleImage {
 // For a header with an image (width, height and pixel depth above 0).
 [[nodiscard]] RleImage RleImageOf(const TgaHeader& header) noexcept;
 
-// Each walks the packets from the current position until the rows are complete and returns
-// PLUGIN_OK, or the code of the failure. *remaining is what remains of the file (in/out); *total
-// receives the bytes walked, failed packets included as far as they were taken.
-[[nodiscard]] int WalkRlePackets(InputFile& file, const RleImage& image, std::uint32_t* remaining,
-                                 std::uint64_t* total) noexcept;
-[[nodiscard]] int WalkRlePacketsOneByOne(InputFile& file, const RleImage& image,
-                                         std::uint32_t* remaining, std::uint64_t* total) noexcept;
+// Where a walk ended: PLUGIN_OK once the rows are complete, or the code of the failure, with what
+// a reason needs to say where.
+struct RleWalkEnd {
+  int code;
+  std::uint64_t total;       // the bytes walked, failed packets included as far as they were taken
+  std::uint64_t rows;        // the rows complete
+  std::uint32_t packetData;  // after a failure: the data bytes of the packet it stopped at
+};
+
+// Each walks the packets from the current position until the rows are complete. *remaining is
+// what remains of the file (in/out).
+[[nodiscard]] RleWalkEnd WalkRlePackets(InputFile& file, const RleImage& image,
+                                        std::uint32_t* remaining) noexcept;
+[[nodiscard]] RleWalkEnd WalkRlePacketsOneByOne(InputFile& file, const RleImage& image,
+                                                std::uint32_t* remaining) noexcept;
 
 }  // namespace zda

@@ -13,6 +13,7 @@ namespace zda {
 inline constexpr std::uint32_t TGA_HEADER_SIZE = 18;
 inline constexpr std::uint32_t TGA_COLOR_MAP_SPECIFICATION_SIZE = 5;
 inline constexpr std::uint32_t TGA_IMAGE_SPECIFICATION_SIZE = 10;
+inline constexpr std::uint32_t TGA_COLOR_MAP_LENGTH_AT = 5;
 
 // Footer: 26 bytes that end the file. The signature starts at byte 8; only its first 11 bytes
 // decide whether the file ends in a footer.

@@ -14,6 +14,7 @@
 
 #include "host/plugin.h"
 #include "platform/crt_file.h"
+#include "platform/fault_seam.h"
 #include "platform/memory_files.h"
 #include "plugin/exports.h"
 #include "support/sample_files.h"
@@ -107,7 +108,7 @@ TEST_P(MemoryFileLayer, AnalysesAsTheDiskDoes) {
     EXPECT_EQ(memory.message, disk.message);
     EXPECT_EQ(memory.block, disk.block);
     EXPECT_EQ(memory.report, disk.report);
-    EXPECT_EQ(platform::GetFileFaults().openHandles, 0);
+    EXPECT_EQ(platform::seam::Counters().openHandles, 0);
   }
 }
 
@@ -128,7 +129,7 @@ TEST(MemoryFileCalls, AnswerAsAFileOfTheSameSize) {
   EXPECT_EQ(platform::OpenForReading(nullptr), -1);
   const int handle = platform::OpenForReading("ten");
   ASSERT_GE(handle, 0);
-  EXPECT_EQ(platform::GetFileFaults().openHandles, 1);
+  EXPECT_EQ(platform::seam::Counters().openHandles, 1);
   std::array<std::uint8_t, 16> buffer{};
   EXPECT_EQ(platform::ReadHandle(handle, buffer.data(), 4), 4);
   EXPECT_EQ(buffer[3], 3);
@@ -143,7 +144,7 @@ TEST(MemoryFileCalls, AnswerAsAFileOfTheSameSize) {
   EXPECT_EQ(platform::TellHandle(handle), 20);
   EXPECT_EQ(platform::SeekHandle(handle, INT64_MAX, platform::SEEK_FROM_END), -1);
   platform::CloseFile(handle);
-  EXPECT_EQ(platform::GetFileFaults().openHandles, 0);
+  EXPECT_EQ(platform::seam::Counters().openHandles, 0);
   EXPECT_EQ(platform::ReadHandle(handle, buffer.data(), 1), -1);
   platform::StopServingFromMemory();
   EXPECT_EQ(platform::OpenForReading("ten"), -1);

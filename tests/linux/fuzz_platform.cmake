@@ -2,12 +2,6 @@
 # change an analysis: the plug-in code built a second time with that layer, in a test binary
 # that also loads the shipped plug-in, and the arena's own promises.
 if(TARGET zda_dump_lib)
-  add_library(zda_core_fuzz STATIC ${ZDA_CORE_FUZZ_SOURCES})
-  target_include_directories(zda_core_fuzz PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(zda_core_fuzz PUBLIC zda_record_format zda_warnings
-    PRIVATE zda_plugin_warnings)
-  target_compile_options(zda_core_fuzz PRIVATE -fno-exceptions -fno-rtti)
-
   add_executable(zda_fuzz_platform_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_platform/allocation_arena_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_platform/memory_file_layer_test.cpp

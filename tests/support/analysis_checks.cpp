@@ -1,4 +1,5 @@
 #include "support/analysis_checks.h"
+#include "platform/fault_seam.h"
 
 #include <algorithm>
 #include <cstring>
@@ -279,8 +280,8 @@ CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
                               const CheckOptions& options) {
   CheckedRun run;
   std::vector<std::string>& violations = run.violations;
-  const long long handlesBefore = platform::GetFileFaults().openHandles;
-  const long long liveBefore = GetAllocationCounters().live;
+  const long long handlesBefore = platform::seam::Counters().openHandles;
+  const long long liveBefore = platform::seam::Counters().liveAllocations;
 
   HLOCAL data = UNTOUCHED;
   HLOCAL report = UNTOUCHED;
@@ -288,7 +289,7 @@ CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
   run.error = CurrentLastError();
   run.succeeded = run.size != 0;
 
-  if (platform::GetFileFaults().openHandles != handlesBefore) {
+  if (platform::seam::Counters().openHandles != handlesBefore) {
     violations.push_back("a file handle stayed open");
   }
   if (analyzerContext.stream != nullptr) violations.push_back("the stream was left allocated");
@@ -321,8 +322,8 @@ CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
     CheckReport(report, options, violations);
   }
 
-  if (GetAllocationCounters().live != liveBefore) {
-    violations.push_back(std::to_string(GetAllocationCounters().live - liveBefore) +
+  if (platform::seam::Counters().liveAllocations != liveBefore) {
+    violations.push_back(std::to_string(platform::seam::Counters().liveAllocations - liveBefore) +
                          " allocation(s) kept after the analysis");
   }
   return run;

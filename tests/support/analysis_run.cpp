@@ -1,4 +1,7 @@
 #include "support/analysis_run.h"
+#include "analysis/analyze_file.h"
+#include "platform/fault_seam.h"
+#include "plugin/formats.h"
 
 #include <cstring>
 
@@ -9,10 +12,43 @@
 
 namespace zda::test {
 
+namespace {
+LastError stepError;
+Failure stepFailure;
+
+void KeepStepFailure(bool ok, const Failure& failure) {
+  stepError = ok ? LastError{} : LastError{failure.code, failure.table};
+  stepFailure = ok ? Failure{} : failure;
+}
+}  // namespace
+
+std::int64_t Answer(const Result<std::uint32_t>& result) {
+  KeepStepFailure(result.ok(), result.failure());
+  return result.ok() ? std::int64_t{result.value()} : -1;
+}
+
+int Answer(const Status& status) {
+  KeepStepFailure(status.ok(), status.failure());
+  return status.ok() ? 1 : 0;
+}
+
+const LastError& StepError() {
+  return stepError;
+}
+
+const Failure& StepFailure() {
+  return stepFailure;
+}
+
+LastError ErrorOf(const Status& status) {
+  return status.ok() ? LastError{} : LastError{status.failure().code, status.failure().table};
+}
+
 AnalysisRun AnalyzePath(const std::string& path) {
   AnalysisRun run;
   HLOCAL handle = nullptr;
-  run.result = analyzerContext.AnalyzeFile(path.c_str(), &run.size, &handle, nullptr);
+  run.result =
+      AnalyzeFile(analyzerContext, PluginFormats(), path.c_str(), &run.size, &handle, nullptr);
   run.error = CurrentLastError();
   if (handle != nullptr) {
     const auto* bytes = static_cast<const std::uint8_t*>(LocalLock(handle));
@@ -40,7 +76,8 @@ HostRun RunAnalysis(const std::string& path) {
   HostRun run;
   HLOCAL data = nullptr;
   HLOCAL report = nullptr;
-  run.result = analyzerContext.AnalyzeFile(path.c_str(), &run.dataSize, &data, &report);
+  run.result =
+      AnalyzeFile(analyzerContext, PluginFormats(), path.c_str(), &run.dataSize, &data, &report);
   run.error = CurrentLastError();
   run.data = TakeHostBlock(data);
   run.report = TakeHostBlock(report);
@@ -77,16 +114,15 @@ StepHarness::StepHarness(const std::string& path) {
   }
   analyzerContext.stream = CreateObject<SFStream>();
   // Counted from here, so that a test names the seeks and allocations of its own steps.
-  platform::ResetFileFaults();
-  ResetAllocationCounters();
-  ResetLastError();
+  platform::seam::ResetFaults();
+  platform::seam::FailAllocationAt(0);
 }
 
 StepHarness::~StepHarness() {
   DestroyObject(analyzerContext.stream);
   analyzerContext.stream = nullptr;
-  platform::ResetFileFaults();
-  ResetAllocationCounters();
+  platform::seam::ResetFaults();
+  platform::seam::FailAllocationAt(0);
 }
 
 std::vector<Item> StepHarness::Items() {

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyze_file.h"
 #include "analysis/analyzer_context.h"
+#include "error/failure.h"
 #include "error/last_error.h"
+#include "platform/platform.h"
+#include "stream/input_file.h"
 #include "support/records.h"
 #include "support/temp_files.h"
 
@@ -21,6 +25,22 @@ struct AnalysisRun {
   std::vector<Item> items;  // the block read back as items (after the file-name item)
   LastError error;          // the last-error state afterwards
 };
+
+// A step's failure as the last-error state would hold it ({0, NONE} for success), so that steps
+// and whole analyses are compared alike.
+[[nodiscard]] LastError ErrorOf(const Status& status);
+template <class T>
+[[nodiscard]] LastError ErrorOf(const Result<T>& result) {
+  return result.ok() ? LastError{} : LastError{result.failure().code, result.failure().table};
+}
+
+// A step's answer as the number tests compare: for a step that measures its part, the bytes it
+// accounted for, or -1; for the others 1, or 0. The failure, if any, is kept for StepError().
+std::int64_t Answer(const Result<std::uint32_t>& result);
+int Answer(const Status& status);
+// The failure of the last step that Answer() saw ({0, NONE} after a success), and its reason.
+[[nodiscard]] const LastError& StepError();
+[[nodiscard]] const Failure& StepFailure();
 
 // Analyses the file at path with zda::analyzerContext and frees the block it hands over.
 AnalysisRun AnalyzePath(const std::string& path);
@@ -48,8 +68,8 @@ std::vector<Item> ItemsNamed(const std::vector<Item>& items, const std::string& 
 std::vector<std::string> ItemNames(const std::vector<Item>& items);
 
 // A context ready for single steps: the file opened and positioned at its first byte, its size
-// in fileSize, a fresh stream in zda::analyzerContext, little-endian readers, no last error and
-// no injected faults; seeks and allocations are counted from 0 once the harness stands. Nothing
+// in fileSize, a fresh stream in zda::analyzerContext, little-endian readers and no injected
+// faults; seeks and allocations are counted from 0 once the harness stands. Nothing
 // has been read yet, so the file's read-ahead block is made by the first read of a step. The
 // stream is destroyed when the harness goes.
 class StepHarness {
