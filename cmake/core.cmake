@@ -20,7 +20,7 @@ set(ZDA_LAYER_SOURCES_tga analyze_tga.cpp extension_fields.cpp measure_image_dat
   read_developer_area.cpp read_extension_area.cpp read_image_id.cpp read_tga_footer.cpp
   read_tga_header.cpp rle_packet_walk.cpp skip_color_map.cpp)
 set(ZDA_LAYER_SOURCES_sunraster analyze_sun_raster.cpp)
-set(ZDA_LAYER_SOURCES_plugin exports.cpp formats.cpp messages.cpp module_handle.cpp
+set(ZDA_LAYER_SOURCES_plugin diagnosis.cpp exports.cpp formats.cpp messages.cpp module_handle.cpp
   plugin_info.cpp reasons.cpp version_dialog.cpp)
 if(WIN32)
   list(APPEND ZDA_LAYER_SOURCES_plugin dll_main_windows.cpp)

@@ -1,6 +1,5 @@
 // The message tables, the language selector and ZDA_GetLastErrMsg.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,9 +9,12 @@
 #include "error/last_error.h"
 #include "plugin/exports.h"
 #include "plugin/messages.h"
+#include "support/code_page.h"
 
 namespace zda {
 namespace {
+
+using test::Cp932ToUtf8;
 
 struct MessageCase {
   std::int32_t code;
@@ -55,24 +57,6 @@ const std::vector<MessageCase> PLUGIN_CASES = {
 
 const char* const PLUGIN_UNKNOWN_ENGLISH = "[ZDA_PLUGIN] Unkown error!";
 const char* const PLUGIN_UNKNOWN_JAPANESE = "[ZDA_PLUGIN] 未知エラー";
-
-// Converts code page 932 bytes to UTF-8 with the C library's converter; "<invalid>" when a
-// byte sequence has no mapping.
-std::string Cp932ToUtf8(const std::string& text) {
-  iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "<no converter>";
-  std::string in = text;
-  std::string out(text.size() * 3 + 1, '\0');
-  char* inPointer = in.data();
-  char* outPointer = out.data();
-  std::size_t inLeft = in.size();
-  std::size_t outLeft = out.size();
-  const std::size_t converted = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-  iconv_close(converter);
-  if (converted == static_cast<std::size_t>(-1) || inLeft != 0) return "<invalid>";
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 constexpr unsigned char UNTOUCHED = 0xFF;
 

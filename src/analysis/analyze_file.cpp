@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "analysis/field_cursor.h"
 #include "analysis/text_report.h"
 #include "platform/allocation.h"
 #include "stream/host_block.h"
@@ -68,8 +67,8 @@ Status RunAnalysis(AnalyzerContext& context, FormatTable formats, const char* fi
   // The length is not needed: the name is used as a NUL-terminated text.
   (void)GetFileNamePart(filePath, fileName, sizeof fileName);
   SFStream& stream = *context.stream;
-  if (const Status named = Written(stream, EmitFileName(stream, fileName), nullptr); !named.ok()) {
-    return named;
+  if (EmitFileName(stream, fileName) <= 0) {
+    return StreamFailure(stream.Code(), Reason{.id = ReasonId::STREAM_REFUSED_FILE_NAME});
   }
   char extension[EXTENSION_BUFFER_SIZE];
   (void)GetLowerExtension(fileName, extension, sizeof extension);  // compared as a text
@@ -77,9 +76,7 @@ Status RunAnalysis(AnalyzerContext& context, FormatTable formats, const char* fi
   const ProbeInput input = ReadProbeInput(file, extension);
   // The signature test seeks back to the first byte; were that seek to fail, an analyser would
   // take its header from the wrong place and describe bytes the file does not hold.
-  if (file.Tell() != 0) {
-    return PluginFailure(PLUGIN_ERR_FILE_READ, Reason{.id = ReasonId::SEEK_FAILED, .offset = 0});
-  }
+  if (file.Tell() != 0) return FileFailure(PLUGIN_ERR_FILE_READ, ReasonId::SEEK_BACK_FAILED);
   const FormatModule* format = FindFormat(formats, input);
   if (format == nullptr) return FileFailure(PLUGIN_ERR_FORMAT, ReasonId::FORMAT_NOT_RECOGNISED);
   return format->analyse(context, file, input);
@@ -170,9 +167,14 @@ Status AnalyzeForDiagnosis(AnalyzerContext& context, FormatTable formats, const 
   StreamLease lease(context);
   char fileName[FILE_NAME_BUFFER_SIZE];
   const Status analysed = RunAnalysis(context, formats, filePath, file, fileName);
-  // What was written stays readable after a failed write: the stream keeps its chunks.
+  // The block is handed over as the export hands it over; what was written before a failure
+  // stays readable too, as the stream keeps its chunks after a failed write.
   *partialSize = context.stream->GetSize();
-  if (!HandOver(*context.stream, partialBlock).ok()) *partialSize = 0;
+  const Status handed = HandOver(*context.stream, partialBlock);
+  if (!handed.ok()) {
+    *partialSize = 0;
+    if (analysed.ok()) return handed;
+  }
   return analysed;
 }
 

@@ -173,7 +173,7 @@ constexpr ReasonRow REASONS[] = {
      "read-failed",
      {nullptr, nullptr},
      {ValueForm::COUNT, ValueForm::COUNT},
-     "reading {what} ({size} bytes at {offset}) failed",
+     "reading {size} bytes of {what} at {offset} failed",
      // {offset} の {what}（{size} バイト）の読み取りに失敗しました
      "{offset} \x82\xCC {what}\x81\x69{size} "
      "\x83\x6F\x83\x43\x83\x67\x81\x6A\x82\xCC\x93\xC7\x82\xDD\x8E\xE6\x82\xE8\x82\xC9\x8E\xB8\x94"
@@ -258,8 +258,8 @@ constexpr ReasonRow REASONS[] = {
      "directory-past-limit",
      {"limit", nullptr},
      {ValueForm::OFFSET, ValueForm::COUNT},
-     "the developer directory's tag count at {offset} ({size} bytes) crosses the developer area's "
-     "limit {0}",
+     "the developer directory's tag count at {offset}, {size} bytes long, crosses the developer "
+     "area's limit {0}",
      // {offset} のデベロッパーディレクトリのタグ数（{size} バイト）がデベロッパーエリアの上限 {0}
      // を越えています
      "{offset} "
@@ -285,8 +285,8 @@ constexpr ReasonRow REASONS[] = {
      "entry-past-limit",
      {"limit", "entry"},
      {ValueForm::OFFSET, ValueForm::COUNT},
-     "developer directory entry {1} at {offset} ({size} bytes) crosses the developer area's limit "
-     "{0}",
+     "developer directory entry {1} at {offset}, {size} bytes long, crosses the developer area's "
+     "limit {0}",
      // {offset} のデベロッパーディレクトリのエントリ {1}（{size} バイト）がデベロッパーエリアの上限
      // {0} を越えています
      "{offset} "
@@ -299,7 +299,7 @@ constexpr ReasonRow REASONS[] = {
      "field-past-limit",
      {"limit", "entry"},
      {ValueForm::OFFSET, ValueForm::COUNT},
-     "the developer field of entry {1} at {offset} ({size} bytes) crosses the developer area's "
+     "the developer field of entry {1}, {size} bytes from {offset}, crosses the developer area's "
      "limit {0}",
      // エントリ {1} のデベロッパーフィールド（{offset} から {size}
      // バイト）がデベロッパーエリアの上限 {0} を越えています
@@ -462,6 +462,15 @@ void PutPlaceholder(TextOut& text, const Reason& reason, const ReasonRow& row, c
   }
 }
 
+// Whether the placeholder stands for a count of exactly one.
+bool IsOne(const Reason& reason, const ReasonRow& row, const char* name,
+           std::size_t length) noexcept {
+  if (length == 4 && std::memcmp(name, "size", 4) == 0) return reason.size == 1;
+  if (length != 1 || (name[0] != '0' && name[0] != '1')) return false;
+  const int index = name[0] - '0';
+  return row.valueForms[index] != ValueForm::OFFSET && reason.values[index] == 1;
+}
+
 }  // namespace
 
 std::size_t FormatReason(const Reason& reason, std::uint32_t language, char* out,
@@ -484,8 +493,15 @@ std::size_t FormatReason(const Reason& reason, std::uint32_t language, char* out
       continue;
     }
     text.Put(run, static_cast<std::size_t>(at - run));
-    PutPlaceholder(text, reason, row, at + 1, static_cast<std::size_t>(close - at - 1));
+    const std::size_t nameLength = static_cast<std::size_t>(close - at - 1);
+    PutPlaceholder(text, reason, row, at + 1, nameLength);
     at = close + 1;
+    // English says "1 byte": a count of one before " bytes" takes the singular.
+    if (language == LANGUAGE_ENGLISH && IsOne(reason, row, at - nameLength - 1, nameLength) &&
+        std::strncmp(at, " bytes", 6) == 0) {
+      text.Put(" byte", 5);
+      at += 6;
+    }
     run = at;
   }
   text.Put(run, static_cast<std::size_t>(at - run));

@@ -40,8 +40,10 @@ Status ReadImagePart(AnalyzerContext& context, InputFile& file, int level, std::
       !read.ok()) {
     return read.failure();
   }
-  const Status marked = Written(*context.stream, EmitLevelMark(*context.stream, level), nullptr);
-  if (!marked.ok()) return marked;
+  if (EmitLevelMark(*context.stream, level) <= 0) {
+    return StreamFailure(context.stream->Code(), Reason{.id = ReasonId::STREAM_REFUSED_LEVEL_MARK,
+                                                        .structure = tga_names::FILE_HEADER});
+  }
   for (const Step step : {ReadImageId, SkipColorMap, MeasureImageData}) {
     if (const Result<std::uint32_t> part = step(context, file, remaining, header); !part.ok()) {
       return part.failure();

@@ -30,3 +30,11 @@ endif()
 add_dll_check(imports)
 add_dll_check(resources ${ZDA_WRESTOOL} ${ZDA_ICOTOOL}
               ${PROJECT_SOURCE_DIR}/src/plugin/plugin_info.h)
+
+# No fault counters, seek counters or dialog doubles in the DLL that ships.
+if(NOT CMAKE_NM)
+  message(FATAL_ERROR "the DLL checks need the toolchain's nm")
+endif()
+add_test(NAME dll${dll_bits}.no_test_seams
+         COMMAND ${ZDA_BASH} ${PROJECT_SOURCE_DIR}/tests/check_test_seams.sh ${CMAKE_NM}
+                 $<TARGET_FILE:ZDA_IMG> absent)
