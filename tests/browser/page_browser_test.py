@@ -2,7 +2,7 @@
 """zda-dump --html in a real browser: headless Chromium, driven by Selenium, runs one table of
 scenarios (an action, then the item that must be selected and the bytes that must be
 highlighted), checks that the page asked the network for nothing and logged no error, and writes
-screenshots of the sample in light, dark and Japanese.
+screenshots of the sample in light, dark, Japanese and 800 px wide.
 
 Exit status 77 (skipped) when Chromium, its driver or Selenium is missing, except under CI=true,
 where that is a failure.
