@@ -1,13 +1,28 @@
 #!/usr/bin/python3
-"""Figures of zda-dump --html on a 32 MiB TGA file with about 25,000 items: the time to write the
-page (beside the time --json takes on the same file, in the same run), the page's size in each
-bytes mode, the time headless Chromium takes until the page is ready, and the number of document
-nodes after both views were scrolled from top to bottom. A measurement, not a test.
+"""Figures of zda-dump --html: for each page, the time to write it (beside the time --json takes on
+the same file, in the same run), the peak memory of writing it (/usr/bin/time -v), the page's
+size, and the time headless Chromium takes until the page is drawn and ready. The pages:
 
-Usage: bench/page_bench.py ZDA_DUMP [WORK_FOLDER]
+- a 32 MiB TGA file with about 25,000 items and 5,000 gaps, in both bytes modes (and the number
+  of document nodes after both views were scrolled from top to bottom);
+- developer_65535.tga of bench/make_bench_files (65,535 developer entries, 327,700 items);
+- the largest file a page carries whole, a sparse TGA file of just under 64 MiB, --html-bytes all;
+- a 420 MiB sparse TGA file with --html-bytes all, which a page carries as windows.
+
+A measurement, not a test. The machine's load average is printed before and after: other work on
+the machine weighs on every figure.
+
+Usage: bench/page_bench.py ZDA_DUMP [WORK_FOLDER] [--bench-files DIR] [--runs N]
+  WORK_FOLDER     where the files and pages go (default: a new temporary folder)
+  --runs N        timed runs of each command, the median shown (default 5)
+  --bench-files   the folder of make_bench_files (default: build/bench-files beside the build of
+                  ZDA_DUMP, written by bench/make_bench_files when missing)
 """
 
+import argparse
+import os
 import pathlib
+import re
 import statistics
 import struct
 import subprocess
@@ -45,76 +60,152 @@ def big_tga() -> bytes:
     return b"".join(parts)
 
 
+def write_sparse_tga(path, width, height):
+    """An uncompressed 32-bit TGA file whose image data is a hole: nothing is written but the
+    header, so that a file of hundreds of MiB costs no time and no disk."""
+    with open(path, "wb") as out:
+        out.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 8))
+        out.truncate(18 + width * height * 4)
+
+
 def timed(command, repeats=5):
     times = []
     for _ in range(repeats):
         start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         times.append(time.perf_counter() - start)
     return statistics.median(times)
 
 
-def browser_figures(url):
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    with tempfile.TemporaryDirectory() as profile:
+def peak_mib(command):
+    run = subprocess.run(["/usr/bin/time", "-v", *command], check=True,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", run.stderr).group(1))
+    return kib / 1024
+
+
+def load():
+    return " ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
+class Browser:
+    def __init__(self):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        self.profile = tempfile.TemporaryDirectory()
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
                          "--disable-background-networking", "--disable-component-update",
                          "--disable-sync", "--no-first-run", "--window-size=1400,900",
-                         f"--user-data-dir={profile}"]:
+                         f"--user-data-dir={self.profile.name}"]:
             options.add_argument(argument)
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        driver.set_script_timeout(300)
-        try:
-            readies = []
-            for _ in range(3):
-                driver.get(url)
-                driver.refresh()
-                readies.append(driver.execute_script(
-                    "return Number(document.body.dataset.readyMs)"))
-            nodes = driver.execute_async_script("""
-                const done = arguments[arguments.length - 1];
-                const scrollers = [document.getElementById('tree'), document.getElementById('hex')];
-                // Open every item, so that the tree is as long as it gets.
-                let most = document.getElementsByTagName('*').length;
-                let step = 0;
-                function next() {
-                  for (const box of scrollers) {
-                    box.scrollTop = (box.scrollHeight - box.clientHeight) * step / 100;
-                  }
-                  requestAnimationFrame(() => {
-                    most = Math.max(most, document.getElementsByTagName('*').length);
-                    if (++step <= 100) next(); else done(most);
-                  });
-                }
-                next();""")
-            return statistics.median(readies), nodes
-        finally:
-            driver.quit()
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.driver.set_script_timeout(300)
+        self.driver.set_page_load_timeout(300)
+
+    def ready_ms(self, url, repeats=3):
+        """The median time from the start of loading to the page's first frame, when it sets
+        data-ready; None when it never gets there (a page that does not load)."""
+        from selenium.webdriver.support.ui import WebDriverWait
+        readies = []
+        for _ in range(repeats):
+            self.driver.get("about:blank")
+            self.driver.get(url)
+            try:
+                WebDriverWait(self.driver, 60).until(lambda d: d.execute_script(
+                    "return document.body && document.body.dataset.ready === 'true'"))
+            except Exception:
+                return None
+            readies.append(self.driver.execute_script(
+                "return Number(document.body.dataset.readyMs)"))
+        return statistics.median(readies)
+
+    def most_nodes_while_scrolling(self):
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const scrollers = [document.getElementById('tree'), document.getElementById('hex')];
+            let most = document.getElementsByTagName('*').length;
+            let step = 0;
+            function next() {
+              for (const box of scrollers) {
+                box.scrollTop = (box.scrollHeight - box.clientHeight) * step / 100;
+              }
+              requestAnimationFrame(() => {
+                most = Math.max(most, document.getElementsByTagName('*').length);
+                if (++step <= 100) next(); else done(most);
+              });
+            }
+            next();""")
+
+    def quit(self):
+        self.driver.quit()
+        self.profile.cleanup()
+
+
+def bench_files(dump, folder):
+    build = pathlib.Path(dump).resolve().parent
+    folder = pathlib.Path(folder) if folder else build.parent / "bench-files"
+    developer = folder / "developer_65535.tga"
+    if not developer.exists():
+        subprocess.run([str(build / "bench" / "make_bench_files"), str(folder)], check=True,
+                       stdout=sys.stderr)
+    return developer
 
 
 def main():
-    dump = sys.argv[1]
-    work = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp())
+    parser = argparse.ArgumentParser()
+    parser.add_argument("dump")
+    parser.add_argument("work", nargs="?")
+    parser.add_argument("--bench-files")
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    dump = args.dump
+    work = pathlib.Path(args.work or tempfile.mkdtemp())
     work.mkdir(parents=True, exist_ok=True)
-    tga = work / "big.tga"
-    tga.write_bytes(big_tga())
-    json_run = subprocess.run([dump, "--json", str(tga)], check=True, capture_output=True)
-    items = json_run.stdout.count(b'"name"')
-    print(f"file: {tga.stat().st_size / 2**20:.1f} MiB, about {items} items")
-    json_time = timed([dump, "--json", str(tga)])
-    print(f"--json:                 {json_time:.3f} s")
-    for mode in ("windows", "all"):
-        page = work / f"big-{mode}.html"
-        page_time = timed([dump, "--html", "--html-bytes", mode, "-o", str(page), str(tga)])
-        print(f"--html-bytes {mode:8}  {page_time:.3f} s ({page_time / json_time:.2f} x --json), "
-              f"{page.stat().st_size / 1e6:.2f} MB")
-    for mode in ("windows", "all"):
-        ready, nodes = browser_figures((work / f"big-{mode}.html").resolve().as_uri())
-        print(f"chromium, {mode:8} ready after {ready / 1000:.2f} s, "
-              f"at most {nodes} document nodes while scrolling top to bottom")
+    print(f"zda-dump --html page benchmark, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
+    print(f"machine: {os.cpu_count()} cores, load {load()} at start")
+
+    big = work / "big.tga"
+    big.write_bytes(big_tga())
+    largest = work / "largest_carried.tga"
+    write_sparse_tga(largest, 4096, 4095)
+    huge = work / "sparse_420mib.tga"
+    write_sparse_tga(huge, 4096, 26880)
+    developer = bench_files(dump, args.bench_files)
+
+    # (name, file, options of the page)
+    pages = [
+        ("32 MiB, 25,067 items, windows", big, ["--html-bytes", "windows"]),
+        ("32 MiB, 25,067 items, all", big, ["--html-bytes", "all"]),
+        ("developer_65535.tga, 327,700 items", developer, []),
+        ("sparse 64 MiB - 16 KiB, all", largest, ["--html-bytes", "all"]),
+        ("sparse 420 MiB, all (windows)", huge, ["--html-bytes", "all"]),
+    ]
+    browser = Browser()
+    try:
+        print()
+        print(f"{'page':38} {'--json s':>9} {'page s':>8} {'x json':>7} {'peak MiB':>9} "
+              f"{'page MB':>9} {'ready s':>8}")
+        for name, path, options in pages:
+            page = work / (path.stem + "-" + (options[-1] if options else "auto") + ".html")
+            command = [dump, "--html", *options, "-o", str(page), str(path)]
+            json_time = timed([dump, "--json", str(path)], args.runs)
+            memory = peak_mib(command)
+            page_time = timed(command, args.runs)
+            ready = browser.ready_ms(page.resolve().as_uri())
+            ready_text = "never" if ready is None else f"{ready / 1000:.2f}"
+            print(f"{name:38} {json_time:9.3f} {page_time:8.3f} {page_time / json_time:7.2f} "
+                  f"{memory:9.1f} {page.stat().st_size / 1e6:9.2f} {ready_text:>8}",
+                  flush=True)
+            if path == big:
+                browser.ready_ms(page.resolve().as_uri(), repeats=1)
+                nodes = browser.most_nodes_while_scrolling()
+                print(f"{'':38} at most {nodes} document nodes, both views scrolled top to "
+                      "bottom")
+    finally:
+        browser.quit()
+    print(f"\nload {load()} at the end")
 
 
 if __name__ == "__main__":

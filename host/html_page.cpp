@@ -5,6 +5,7 @@
 #include <functional>
 #include <streambuf>
 #include <string_view>
+#include <utility>
 
 #include "block_decoder.h"
 #include "json_view.h"
@@ -119,6 +120,54 @@ void AppendBase64(std::string& out, std::string_view bytes) {
   out += '=';
 }
 
+// The carried bytes, one window after another, cut into pieces of PAGE_PIECE_BYTES: each piece is
+// the base64 text of one element, so the page holds no text longer than a piece and the script
+// decodes a piece only when it shows one of its bytes.
+class PieceWriter {
+ public:
+  explicit PieceWriter(std::ostream& out) : out_(out) {}
+
+  void Add(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (inPiece_ == 0) out_ << "<script type=\"text/plain\" class=\"zda-piece\">";
+      const std::size_t take = static_cast<std::size_t>(
+          std::min<std::uint64_t>(bytes.size(), PAGE_PIECE_BYTES - inPiece_));
+      pending_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      inPiece_ += take;
+      // Whole groups of three go out now; a piece is whole groups, so its end leaves none behind.
+      const std::size_t whole = pending_.size() - pending_.size() % 3;
+      Encode(std::string_view(pending_).substr(0, whole));
+      pending_.erase(0, whole);
+      if (inPiece_ == PAGE_PIECE_BYTES) ClosePiece();
+    }
+  }
+
+  void Finish() {
+    if (inPiece_ == 0) return;
+    Encode(pending_);
+    pending_.clear();
+    ClosePiece();
+  }
+
+ private:
+  void Encode(std::string_view bytes) {
+    encoded_.clear();
+    AppendBase64(encoded_, bytes);
+    out_ << encoded_;
+  }
+
+  void ClosePiece() {
+    out_ << "</script>\n";
+    inPiece_ = 0;
+  }
+
+  std::ostream& out_;
+  std::uint64_t inPiece_ = 0;
+  std::string pending_;
+  std::string encoded_;
+};
+
 // The places a window is centred on: both ends of every item and of every range of the coverage,
 // and both ends of the file.
 std::vector<std::uint64_t> WindowPlaces(const FileResult& result, std::uint64_t fileSize) {
@@ -167,82 +216,110 @@ std::vector<ByteRange> MergedWindows(std::vector<std::uint64_t> places, std::uin
   return windows;
 }
 
-bool WriteBytes(std::ostream& out, const FileResult& result, PageBytes mode, std::string* reason) {
-  const std::uint64_t fileSize = result.fileSize.value_or(0);
-  const std::vector<ByteRange> windows = PageWindows(result, mode);
-  const bool all = windows.size() == 1 && windows.front().size == fileSize;
-  std::ifstream file(ArgumentPath(result.readFrom), std::ios::binary);
-  if (!file && fileSize > 0) {
-    *reason = "cannot read the file's bytes";
-    return false;
-  }
-  out << "{\"fileSize\":" << fileSize << ",\"all\":" << (all ? "true" : "false")
+// What the script needs to find a byte among the pieces.
+void WriteBytesIndex(std::ostream& out, const PagePlan& plan, std::uint64_t fileSize) {
+  out << "{\"fileSize\":" << fileSize << ",\"all\":" << (plan.all ? "true" : "false")
+      << ",\"capped\":" << (plan.capped ? "true" : "false")
+      << ",\"limit\":" << PAGE_MAX_CARRIED_BYTES << ",\"pieceSize\":" << PAGE_PIECE_BYTES
       << ",\"windows\":[";
-  std::string bytes;
-  std::string encoded;
   bool first = true;
-  for (const ByteRange& window : windows) {
-    bytes.resize(window.size);
-    file.seekg(static_cast<std::streamoff>(window.offset));
-    if (!file.read(bytes.data(), static_cast<std::streamsize>(window.size))) {
-      *reason = "cannot read the file's bytes at " + std::to_string(window.offset);
-      return false;
-    }
-    encoded.clear();
-    AppendBase64(encoded, bytes);
-    out << (first ? "" : ",") << "[" << window.offset << ",\"" << encoded << "\"]";
+  for (const ByteRange& window : plan.windows) {
+    out << (first ? "" : ",") << "[" << window.offset << "," << window.size << "]";
     first = false;
   }
   out << "]}";
+}
+
+}  // namespace
+
+PagePlan PlanPage(const FileResult& result, PageBytes mode) {
+  PagePlan plan;
+  const std::uint64_t fileSize = result.fileSize.value_or(0);
+  if (fileSize == 0) {
+    plan.all = true;
+    return plan;
+  }
+  const bool fits = fileSize <= PAGE_MAX_CARRIED_BYTES;
+  plan.all = fits && (mode == PageBytes::ALL ||
+                      (mode == PageBytes::AUTO && fileSize <= PAGE_ALL_BYTES_LIMIT));
+  plan.capped = !fits && mode == PageBytes::ALL;
+  plan.windows = plan.all ? std::vector<ByteRange>{ByteRange{0, fileSize}}
+                          : MergedWindows(WindowPlaces(result, fileSize), fileSize);
+  return plan;
+}
+
+HtmlPage::HtmlPage(const FileResult& result, PageBytes mode, std::string lang)
+    : result_(result), lang_(std::move(lang)), plan_(PlanPage(result, mode)) {}
+
+bool HtmlPage::Open(std::string* reason) {
+  const std::uint64_t fileSize = result_.fileSize.value_or(0);
+  if (fileSize == 0) return true;
+  file_.open(ArgumentPath(result_.readFrom), std::ios::binary);
+  if (!file_) {
+    *reason = "cannot read the file's bytes";
+    return false;
+  }
+  // A file that changed since it was analysed would not give the bytes the model describes.
+  file_.seekg(0, std::ios::end);
+  if (!file_ || static_cast<std::uint64_t>(file_.tellg()) != fileSize) {
+    *reason = "the file changed while it was read";
+    return false;
+  }
+  return true;
+}
+
+bool HtmlPage::WriteBytes(std::ostream& out, std::string* reason) {
+  static constexpr std::uint64_t CHUNK = 64 * 1024;
+  PieceWriter pieces(out);
+  std::string bytes;
+  for (const ByteRange& window : plan_.windows) {
+    file_.seekg(static_cast<std::streamoff>(window.offset));
+    for (std::uint64_t done = 0; done < window.size;) {
+      const std::uint64_t part = std::min(CHUNK, window.size - done);
+      bytes.resize(static_cast<std::size_t>(part));
+      if (!file_.read(bytes.data(), static_cast<std::streamsize>(part))) {
+        *reason = "cannot read the file's bytes at " + std::to_string(window.offset + done);
+        return false;
+      }
+      pieces.Add(bytes);
+      done += part;
+    }
+  }
+  pieces.Finish();
   return true;
 }
 
 // The template's parts between its @NAME@ markers, each written by the function of its name.
-bool WriteFromTemplate(std::ostream& out, const FileResult& result, PageBytes mode,
-                       const std::string& lang, std::string* reason) {
+bool HtmlPage::Write(std::ostream& out, std::string* reason) {
   std::string_view rest = PAGE_HTML;
   while (true) {
     const std::size_t open = rest.find('@');
     const std::size_t close = open == std::string_view::npos ? open : rest.find('@', open + 1);
     if (close == std::string_view::npos) {
       out << rest;
-      return true;
+      break;
     }
     out << rest.substr(0, open);
     const std::string_view marker = rest.substr(open + 1, close - open - 1);
     rest.remove_prefix(close + 1);
     if (marker == "LANG") {
-      out << lang;
+      out << lang_;
     } else if (marker == "TITLE") {
-      out << HtmlEscaped(DisplayArgument(result.path));
+      out << HtmlEscaped(DisplayArgument(result_.path));
     } else if (marker == "STYLE") {
       out << PAGE_CSS;
     } else if (marker == "SCRIPT") {
       out << PAGE_JS;
     } else if (marker == "MODEL") {
-      WriteModel(out, result);
+      WriteModel(out, result_);
     } else if (marker == "BYTES") {
-      if (!WriteBytes(out, result, mode, reason)) return false;
+      WriteBytesIndex(out, plan_, result_.fileSize.value_or(0));
+    } else if (marker == "PIECES") {
+      if (!WriteBytes(out, reason)) return false;
     } else {
       out << '@' << marker << '@';
     }
   }
-}
-
-}  // namespace
-
-std::vector<ByteRange> PageWindows(const FileResult& result, PageBytes mode) {
-  const std::uint64_t fileSize = result.fileSize.value_or(0);
-  if (fileSize == 0) return {};
-  const bool all =
-      mode == PageBytes::ALL || (mode == PageBytes::AUTO && fileSize <= PAGE_ALL_BYTES_LIMIT);
-  if (all) return {ByteRange{0, fileSize}};
-  return MergedWindows(WindowPlaces(result, fileSize), fileSize);
-}
-
-bool WriteHtmlPage(std::ostream& out, const FileResult& result, PageBytes mode,
-                   const std::string& lang, std::string* reason) {
-  if (!WriteFromTemplate(out, result, mode, lang, reason)) return false;
   out.flush();
   if (!out) {
     *reason = "cannot write the page";

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,8 +210,8 @@ PageBytes ChoosePageBytes(const std::string& htmlBytes) {
   return PageBytes::AUTO;
 }
 
-// --html: the whole page is made before anything is written, so that a file that cannot be read
-// leaves nothing behind, as a failed analysis does.
+// --html: the file is opened before anything is written, so that a file that cannot be read
+// leaves nothing behind, as a failed analysis does; the page is then written as it is made.
 int RunHtml(Plugin& plugin, const Options& options) {
   const std::string& file = options.files.front();
   FileResult result = Examine(plugin, PathForPlugin(options, file));
@@ -221,16 +220,24 @@ int RunHtml(Plugin& plugin, const Options& options) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
     return EXIT_SOME_FAILED;
   }
-  std::ostringstream page;
-  std::string reason;
   const std::string lang = ChooseLanguage(options.lang) == LANGUAGE_JAPANESE ? "ja" : "en";
-  if (!WriteHtmlPage(page, result, ChoosePageBytes(options.htmlBytes), lang, &reason)) {
+  HtmlPage page(result, ChoosePageBytes(options.htmlBytes), lang);
+  std::string reason;
+  if (!page.Open(&reason)) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(reason));
     return EXIT_SOME_FAILED;
   }
+  if (page.Plan().capped) {
+    Complain(DisplayArgument(file) + ": note: a page carries at most " +
+             std::to_string(PAGE_MAX_CARRIED_BYTES >> 20) +
+             " MiB of a file; this one carries the bytes around every item and gap");
+  }
   if (!OpenOutput(options)) return EXIT_USAGE;
   SetStdoutBinary();
-  Write(page.str());
+  if (!page.Write(CheckedOut(), &reason)) {
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(reason));
+    return EXIT_SOME_FAILED;
+  }
   return EXIT_ALL_ANALYSED;
 }
 
@@ -271,9 +278,12 @@ int Run(int argc, char** argv) {
   auto* html =
       app.add_flag("--html", options.html,
                    "Write one self-contained HTML page of FILE: the item tree beside a hex view");
-  app.add_option("--html-bytes", options.htmlBytes,
-                 "Bytes the page carries: auto (all up to 4 MiB, else windows), all, or windows "
-                 "around every item's start and end and every gap")
+  app.add_option(
+         "--html-bytes", options.htmlBytes,
+         "Bytes the page carries: auto (all up to " + std::to_string(PAGE_ALL_BYTES_LIMIT >> 20) +
+             " MiB, else windows), all (up to " + std::to_string(PAGE_MAX_CARRIED_BYTES >> 20) +
+             " MiB, else windows and a note), or windows around every item's start and "
+             "end and every gap")
       ->check(CLI::IsMember({"auto", "all", "windows"}));
   app.add_option("-o,--output", options.output,
                  "Write to this file instead of stdout (as is, without a shell re-encoding it)");

@@ -2,11 +2,13 @@
 // bytes it carries are the file's, and the options behave. tests/browser/ drives the page itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "host/html_page.h"
 #include "support/run_program.h"
 #include "support/sample_files.h"
 #include "support/temp_files.h"
@@ -16,6 +18,8 @@ namespace zda::test {
 namespace {
 
 using Json = nlohmann::json;
+using dump::PAGE_MAX_CARRIED_BYTES;
+using dump::PAGE_PIECE_BYTES;
 
 // Runs zda-dump with args and an empty environment (so LANG is unset).
 Outcome Dump(std::vector<std::string> args) {
@@ -29,6 +33,17 @@ std::string ScriptText(const std::string& page, const std::string& id) {
   if (start == std::string::npos) return {};
   const std::size_t from = start + open.size();
   return page.substr(from, page.find("</script>", from) - from);
+}
+
+// The texts of the elements that carry the file's bytes, in order.
+std::vector<std::string> Pieces(const std::string& page) {
+  static const std::string OPEN = "<script type=\"text/plain\" class=\"zda-piece\">";
+  std::vector<std::string> pieces;
+  for (std::size_t at = page.find(OPEN); at != std::string::npos; at = page.find(OPEN, at)) {
+    at += OPEN.size();
+    pieces.push_back(page.substr(at, page.find("</script>", at) - at));
+  }
+  return pieces;
 }
 
 std::string ScriptSafe(const std::string& json) {
@@ -77,9 +92,9 @@ void ExpectModelIsTheJsonDocument(const std::string& path) {
   ASSERT_EQ(page.status, 0) << page.err;
   ASSERT_FALSE(json.out.empty());
   EXPECT_EQ(ScriptText(page.out, "zda-model") + "\n", ScriptSafe(json.out));
-  // Nothing from the file ends an element or opens a comment: the page's own three scripts
-  // close, and nothing else does.
-  EXPECT_EQ(Count(page.out, "</script"), 3u);
+  // Nothing from the file ends an element or opens a comment: the page's own three scripts and
+  // the pieces of bytes close, and nothing else does.
+  EXPECT_EQ(Count(page.out, "</script"), 3u + Pieces(page.out).size());
   EXPECT_EQ(Count(page.out, "<!--"), 0u);
 }
 
@@ -157,14 +172,28 @@ struct Window {
   Bytes bytes;
 };
 
+// The windows of the page with their bytes, which follow one another in the pieces.
 std::vector<Window> PageWindows(const std::string& page, std::uint64_t* fileSize, bool* all) {
   const Json carried = Json::parse(ScriptText(page, "zda-bytes"));
   *fileSize = carried["fileSize"];
   *all = carried["all"];
-  std::vector<Window> windows;
-  for (const Json& window : carried["windows"]) {
-    windows.push_back({window[0].get<std::uint64_t>(), Base64Decoded(window[1])});
+  Bytes bytes;
+  for (const std::string& piece : Pieces(page)) {
+    const Bytes decoded = Base64Decoded(piece);
+    bytes.insert(bytes.end(), decoded.begin(), decoded.end());
   }
+  std::vector<Window> windows;
+  std::size_t at = 0;
+  for (const Json& window : carried["windows"]) {
+    const auto size = window[1].get<std::size_t>();
+    if (at + size > bytes.size()) ADD_FAILURE() << "the pieces end inside a window";
+    const std::size_t end = std::min(at + size, bytes.size());
+    windows.push_back(
+        {window[0].get<std::uint64_t>(), Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                               bytes.begin() + static_cast<std::ptrdiff_t>(end))});
+    at = end;
+  }
+  EXPECT_EQ(at, bytes.size()) << "the pieces hold more than the windows";
   return windows;
 }
 
@@ -238,6 +267,65 @@ TEST_F(HtmlPageTest, CarriesEveryByteWhenAskedOrWhenTheFileIsSmall) {
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].offset, 0u);
     EXPECT_EQ(windows[0].bytes, file);
+  }
+}
+
+// Every byte of a file larger than a piece, in pieces that decode on their own: each but the last
+// holds PAGE_PIECE_BYTES, with no padding inside.
+TEST_F(HtmlPageTest, CarriesTheBytesInPiecesOfTheirOwn) {
+  const TgaHeaderFields header = TrueColorHeader(512, 1100, 32);
+  TgaBuilder tga(header);
+  Bytes pixels(std::size_t{512} * 1100 * 4);
+  for (std::size_t at = 0; at < pixels.size(); ++at) {
+    pixels[at] = static_cast<std::uint8_t>(at * 7 + at / 251);
+  }
+  tga.Append(pixels);
+  const std::string path = dir_.Write("pieces.tga", tga.bytes());
+  const Outcome page = Dump({"--html", "--html-bytes", "all", path});
+  ASSERT_EQ(page.status, 0) << page.err;
+  const std::vector<std::string> pieces = Pieces(page.out);
+  const std::size_t size = tga.bytes().size();
+  ASSERT_EQ(pieces.size(), (size + PAGE_PIECE_BYTES - 1) / PAGE_PIECE_BYTES);
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].size(), PAGE_PIECE_BYTES / 3 * 4) << i;
+    EXPECT_EQ(pieces[i].find('='), std::string::npos) << i;
+  }
+  std::uint64_t fileSize = 0;
+  bool all = false;
+  const std::vector<Window> windows = PageWindows(page.out, &fileSize, &all);
+  EXPECT_TRUE(all);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].bytes, tga.bytes());
+}
+
+// A file larger than a page carries: --html-bytes all gives windows, says so on stderr and in the
+// page, and succeeds. Writing the page reads the file a window at a time.
+TEST_F(HtmlPageTest, FallsBackToWindowsPastTheMostAPageCarries) {
+  const TgaHeaderFields header = TrueColorHeader(4096, 4097, 32);
+  const std::string path = dir_.Write("large.tga", TgaBuilder(header).bytes());
+  const std::uint64_t size = 18 + std::uint64_t{4096} * 4097 * 4;
+  ASSERT_GT(size, PAGE_MAX_CARRIED_BYTES);
+  std::filesystem::resize_file(path, size);
+  for (const char* mode : {"all", "auto"}) {
+    SCOPED_TRACE(mode);
+    const Outcome page = Dump({"--html", "--html-bytes", mode, path});
+    ASSERT_EQ(page.status, 0) << page.err;
+    const Json carried = Json::parse(ScriptText(page.out, "zda-bytes"));
+    EXPECT_FALSE(carried["all"]);
+    EXPECT_EQ(carried["capped"], std::string(mode) == "all");
+    EXPECT_EQ(carried["limit"], PAGE_MAX_CARRIED_BYTES);
+    EXPECT_EQ(page.err.find("note: a page carries at most 64 MiB") != std::string::npos,
+              std::string(mode) == "all")
+        << page.err;
+    std::uint64_t fileSize = 0;
+    bool all = true;
+    std::uint64_t carriedBytes = 0;
+    for (const Window& window : PageWindows(page.out, &fileSize, &all)) {
+      carriedBytes += window.bytes.size();
+    }
+    EXPECT_EQ(fileSize, size);
+    EXPECT_GT(carriedBytes, 0u);
+    EXPECT_LT(carriedBytes, 1024u);
   }
 }
 

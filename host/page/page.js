@@ -28,6 +28,13 @@
       overlap: 'Claimed by',
       notEmbedded: 'not carried by this page',
       windows: 'bytes around every item and gap carried',
+      noteWindows: '·· marks bytes this page does not carry: it carries the bytes around ' +
+        'every item and gap. COMMAND carries every byte of a file up to LIMIT.',
+      noteCapped: '·· marks bytes this page does not carry: a page carries at most LIMIT of a ' +
+        'file, so this one carries the bytes around every item and gap.',
+      andMore: (n) => 'and ' + n + ' more',
+      legend: [['depth', 'Depth'], ['gap', 'gap'], ['overlap', 'overlap'],
+               ['beyond', 'past the end'], ['selection', 'selection'], ['view', 'in view']],
       copied: 'Copied',
       matches: 'matches',
       badOffset: 'Not an offset in the file',
@@ -58,6 +65,13 @@
       overlap: '重なっている項目',
       notEmbedded: 'このページには含まれていません',
       windows: '項目と隙間の周辺のバイトのみ収録',
+      noteWindows: '·· はこのページに含まれていないバイトです。このページは各項目と隙間の前後の' +
+        'バイトだけを収録しています。COMMAND なら LIMIT までのファイルの全バイトを収録します。',
+      noteCapped: '·· はこのページに含まれていないバイトです。1 ページに収録できるのは LIMIT ' +
+        'までのため、各項目と隙間の前後のバイトだけを収録しています。',
+      andMore: (n) => 'ほか ' + n + ' 件',
+      legend: [['depth', '深さ'], ['gap', '隙間'], ['overlap', '重なり'],
+               ['beyond', '末尾より後'], ['selection', '選択'], ['view', '表示範囲']],
       copied: 'コピーしました',
       matches: '件一致',
       badOffset: 'ファイル内のオフセットではありません',
@@ -82,14 +96,37 @@
   const both = (n) => hex(n) + ' (' + n + ')';
 
   // ---------------------------------------------------------------------------------------
-  // The bytes: windows of the file, found by binary search.
+  // The bytes: windows of the file, found by binary search. Their bytes follow one another in
+  // pieces of pieceSize bytes, each the base64 text of one element; a piece is decoded when one
+  // of its bytes is first shown, and only the pieces last shown are kept.
 
-  const windows = carried.windows.map(([offset, text]) => {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return { offset, end: offset + bytes.length, bytes };
-  });
+  const PIECES_KEPT = 16;
+  const pieceNodes = document.getElementsByClassName('zda-piece');
+  const windows = [];
+  (function indexWindows() {
+    let at = 0;
+    for (const [offset, size] of carried.windows) {
+      windows.push({ offset, end: offset + size, at });
+      at += size;
+    }
+  })();
+  const decodedPieces = new Map();
+
+  function piece(index) {
+    let bytes = decodedPieces.get(index);
+    if (bytes) {
+      decodedPieces.delete(index);
+    } else {
+      const binary = atob(pieceNodes[index].textContent);
+      bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+      if (decodedPieces.size >= PIECES_KEPT) {
+        decodedPieces.delete(decodedPieces.keys().next().value);
+      }
+    }
+    decodedPieces.set(index, bytes);
+    return bytes;
+  }
 
   function windowIndex(offset) {
     let low = 0, high = windows.length - 1;
@@ -102,25 +139,48 @@
     return -1;
   }
 
+  // The byte at an offset, -1 when the page does not carry it.
+  function byteAt(offset) {
+    const w = windowIndex(offset);
+    if (w < 0) return -1;
+    const at = windows[w].at + offset - windows[w].offset;
+    return piece(Math.floor(at / carried.pieceSize))[at % carried.pieceSize];
+  }
+
   // ---------------------------------------------------------------------------------------
   // The items, in tree order (parents before children); item N of the hash is items[N].
 
-  const items = [];
-  function addItem(json, parent, depth) {
-    if (json.levelMark !== undefined) return;
-    const item = {
-      id: items.length, name: json.name, level: json.level, offset: json.offset,
-      size: json.size, value: json.value, texts: json.texts, parent, depth, next: 0,
-      hasChildren: false,
-    };
-    item.ranged = item.offset !== undefined && item.size !== undefined && item.size > 0;
-    item.end = item.ranged ? item.offset + item.size : item.offset;
-    items.push(item);
-    for (const child of json.children) addItem(child, item.id, depth + 1);
-    item.next = items.length;
-    item.hasChildren = item.next > item.id + 1;
+  // An item keeps its place in the tree and reads the rest from its node of the model: a file
+  // can have hundreds of thousands of items, and small objects are quickly made.
+  const NONE = [];
+  class Item {
+    constructor(id, node, parent, depth) {
+      this.id = id;
+      this.node = node;
+      this.parent = parent;
+      this.depth = depth;
+      this.next = 0;  // the first item after its subtree
+      this.offset = node.offset;
+      this.ranged = node.offset !== undefined && node.size !== undefined && node.size > 0;
+      this.end = this.ranged ? node.offset + node.size : node.offset;
+    }
+    get name() { return this.node.name; }
+    get level() { return this.node.level; }
+    get size() { return this.node.size; }
+    get value() { return this.node.value; }
+    get texts() { return this.node.texts || NONE; }
+    get hasChildren() { return this.next > this.id + 1; }
   }
-  for (const top of model.items) addItem(top, -1, 0);
+
+  const items = [];
+  function addItem(node, parent, depth) {
+    if (node.levelMark !== undefined) return;
+    const item = new Item(items.length, node, parent, depth);
+    items.push(item);
+    for (const child of node.children || NONE) addItem(child, item.id, depth + 1);
+    item.next = items.length;
+  }
+  for (const top of model.items || []) addItem(top, -1, 0);
 
   function valueNumber(value) {
     let digits = '';
@@ -144,68 +204,107 @@
     const bytes = value.bytes.replace(/(..)(?!$)/g, '$1 ').toUpperCase();
     return limit && bytes.length > limit * 3 ? bytes.slice(0, limit * 3 - 1) + ' …' : bytes;
   }
-  for (const item of items) {
-    item.valueLine = valueText(item.value, 48);
-    item.search = (item.name + '\u0000' + item.valueLine).toLowerCase();
-    item.tooltip = item.texts.map((text) => text.text).join('\n');
+  // The texts of an item are made when first needed: a file can have hundreds of thousands of
+  // items, and the tree draws only a few of them.
+  const lines = new Array(items.length);
+  const searches = new Array(items.length);
+  function valueLine(item) {
+    if (lines[item.id] === undefined) lines[item.id] = valueText(item.value, 48);
+    return lines[item.id];
   }
+
+  // What the filter looks through: the name, the whole value as the info pane shows it, and the
+  // value's bytes in hexadecimal, run together and a byte apart.
+  function searchText(item) {
+    if (searches[item.id] === undefined) {
+      let text = item.name;
+      if (item.value) {
+        const bytes = item.value.bytes || '';
+        text += '\u0000' + valueText(item.value, 0) + '\u0000' + bytes + '\u0000' +
+          bytes.replace(/(..)(?!$)/g, '$1 ');
+      }
+      searches[item.id] = text.toLowerCase();
+    }
+    return searches[item.id];
+  }
+  const matches = (item) => searchText(item).includes(state.filter);
 
   // ---------------------------------------------------------------------------------------
   // Which item holds each byte: the file cut into segments, each held by its innermost item
   // (the deepest one; of two as deep, the later), -1 where none is.
 
-  const segments = (function () {
-    const ranged = items.filter((item) => item.ranged).map((item) => item.id);
-    const starts = new Float64Array(items.length);
-    const ends = new Float64Array(items.length);
-    const depths = new Int32Array(items.length);
-    for (const item of items) {
-      starts[item.id] = item.offset;
-      ends[item.id] = item.end;
-      depths[item.id] = item.depth;
+  // count numbers, sorted. Below 4 GiB, as the offsets of any file the plug-in reads are, sorted as
+  // 32-bit numbers: a sort of doubles takes nearly twice as long.
+  function sortedNumbers(count, numberAt) {
+    const doubles = new Float64Array(count);
+    let small = true;
+    for (let i = 0; i < count; i++) {
+      doubles[i] = numberAt(i);
+      if (doubles[i] >= 4294967296) small = false;
     }
-    const order = Int32Array.from(ranged).sort((a, b) => starts[a] - starts[b]);
-    const bounds = new Float64Array(2 * ranged.length + 1);
-    ranged.forEach((id, i) => { bounds[2 * i] = starts[id]; bounds[2 * i + 1] = ends[id]; });
-    bounds.sort();
-    // A heap of the items that hold the current position, the innermost on top.
-    const heap = new Int32Array(ranged.length);
-    let size = 0;
-    const above = (a, b) => depths[a] > depths[b] || (depths[a] === depths[b] && a > b);
-    const push = (id) => {
-      let i = size++;
-      while (i > 0) {
-        const up = (i - 1) >> 1;
-        if (!above(id, heap[up])) break;
-        heap[i] = heap[up];
-        i = up;
+    return small ? Float64Array.from(Uint32Array.from(doubles).sort()) : doubles.sort();
+  }
+
+  // The ends of the items cut the file into spans; the items, innermost first, each take the
+  // spans of their range that no item took before them, the next free span found through a
+  // union-find of the spans taken. That is a sort of the ends and little more, however the items
+  // nest or overlap.
+  const segments = (function () {
+    const ranged = [];
+    let deepest = 0;
+    for (const item of items) {
+      if (!item.ranged) continue;
+      ranged.push(item);
+      deepest = Math.max(deepest, item.depth);
+    }
+    const bounds = sortedNumbers(ranged.length * 2, (i) => {
+      const item = ranged[i >> 1];
+      return i & 1 ? item.end : item.offset;
+    });
+    let count = 0;
+    for (let i = 0; i < bounds.length; i++) {
+      if (i === 0 || bounds[i] !== bounds[i - 1]) bounds[count++] = bounds[i];
+    }
+    const cuts = bounds.subarray(0, count);
+    const find = (value) => {
+      let low = 0, high = count - 1;
+      while (low < high) {
+        const middle = (low + high) >> 1;
+        if (cuts[middle] < value) low = middle + 1;
+        else high = middle;
       }
-      heap[i] = id;
+      return low;
     };
-    const pop = () => {
-      const last = heap[--size];
-      let i = 0;
-      while (true) {
-        const left = 2 * i + 1;
-        if (left >= size) break;
-        const child = left + 1 < size && above(heap[left + 1], heap[left]) ? left + 1 : left;
-        if (!above(heap[child], last)) break;
-        heap[i] = heap[child];
-        i = child;
+    // The innermost first: deepest first, and of one depth the later first.
+    const perDepth = new Int32Array(deepest + 2);
+    for (const item of ranged) perDepth[deepest - item.depth + 1]++;
+    for (let d = 1; d < perDepth.length; d++) perDepth[d] += perDepth[d - 1];
+    const byRank = new Array(ranged.length);
+    for (let i = ranged.length - 1; i >= 0; i--) {
+      byRank[perDepth[deepest - ranged[i].depth]++] = ranged[i];
+    }
+    const holder = new Int32Array(count).fill(-1);
+    const nextFree = new Int32Array(count + 1);
+    for (let i = 0; i <= count; i++) nextFree[i] = i;
+    const free = (at) => {
+      let root = at;
+      while (nextFree[root] !== root) root = nextFree[root];
+      while (nextFree[at] !== root) { const up = nextFree[at]; nextFree[at] = root; at = up; }
+      return root;
+    };
+    for (const item of byRank) {
+      const last = find(item.end);
+      for (let at = free(find(item.offset)); at < last; at = free(at + 1)) {
+        holder[at] = item.id;
+        nextFree[at] = at + 1;
       }
-      if (size > 0) heap[i] = last;
-    };
+    }
     const segmentStarts = [], holders = [];
-    let next = 0;
-    for (let b = 0; b < bounds.length; b++) {
-      const bound = bounds[b];
-      if (b > 0 && bounds[b - 1] === bound) continue;
-      while (next < order.length && starts[order[next]] === bound) push(order[next++]);
-      while (size > 0 && ends[heap[0]] <= bound) pop();
-      const holder = size > 0 ? heap[0] : -1;
-      if (holders.length && holders[holders.length - 1] === holder) continue;
-      segmentStarts.push(bound);
-      holders.push(holder);
+    if (count === 0 || cuts[0] > 0) { segmentStarts.push(0); holders.push(-1); }
+    for (let at = 0; at < count; at++) {
+      if (holders.length && holders[holders.length - 1] === holder[at]) continue;
+      segmentStarts.push(cuts[at]);
+      holders.push(holder[at]);
     }
     return { starts: Float64Array.from(segmentStarts), holders: Int32Array.from(holders) };
   })();
@@ -252,6 +351,7 @@
     expanded: new Uint8Array(items.length),
     filter: '',
     visible: [],       // the items the tree shows, in order
+    visibleIndex: new Int32Array(items.length), // where each item is in visible, -1 if not
   };
   for (const item of items) if (item.depth < 2) state.expanded[item.id] = 1;
 
@@ -287,7 +387,7 @@
     if (opts.cursor !== undefined) state.cursor = opts.cursor;
     if (item) revealItem(id);
     if (!opts.keepHash) setHash(opts.cursor !== undefined ? '#' + hex(opts.cursor) : '#item-' + id);
-    if (opts.scrollHex !== false) hexView.show(Math.floor(state.cursor / 16));
+    showInHex(opts);
     refresh();
   }
 
@@ -297,7 +397,9 @@
     const at = Math.max(0, Math.min(offset, Math.max(fileSize - 1, 0)));
     const holder = holderOf(at);
     if (holder >= 0) {
-      selectItem(holder, { cursor: at, keepHash: opts.keepHash, scrollHex: opts.scrollHex });
+      selectItem(holder, {
+        cursor: at, keepHash: opts.keepHash, scrollHex: opts.scrollHex, whole: opts.whole,
+      });
       return;
     }
     state.item = -1;
@@ -305,15 +407,28 @@
     const gap = rangeHolding(gapRanges, at);
     state.range = gap ? { start: gap.start, end: gap.end } : { start: at, end: at + 1 };
     if (!opts.keepHash) setHash('#' + hex(at));
-    if (opts.scrollHex !== false) hexView.show(Math.floor(at / 16));
+    showInHex(opts);
     refresh();
+  }
+
+  // Scrolls the hex view to the cursor, or with whole: true to the whole of the selected range
+  // (n and N, the list of gaps), as much of it as the view holds.
+  function showInHex(opts) {
+    if (opts.scrollHex === false) return;
+    const range = state.range;
+    if (opts.whole && range && range.start < fileSize) {
+      hexView.showRange(Math.floor(range.start / 16),
+                        Math.floor((Math.min(range.end, fileSize) - 1) / 16));
+    } else {
+      hexView.show(Math.floor(state.cursor / 16));
+    }
   }
 
   // ---------------------------------------------------------------------------------------
   // A list that draws only the rows in sight. Past MAX_SCROLL px the scroll position is scaled:
   // the scroll bar then stands for the fraction of the rows above the view.
 
-  function VirtualList(scroller, makeRow, drawRow) {
+  function VirtualList(scroller, makeRow, drawRow, afterDraw) {
     const rowsBox = scroller.querySelector('.rows');
     const spacer = scroller.querySelector('.spacer');
     const pool = [];
@@ -367,6 +482,24 @@
         row.style.top = ((index - top) * ROW) + 'px';
         drawRow(row, index);
       }
+      if (afterDraw) afterDraw(first, Math.min(first + shown, count));
+    }
+
+    // Brings rows wholly into view, leaving the view where it is when they are in it already;
+    // rows far away come to the middle of the view. Rows more than a view can hold start at its
+    // top.
+    function showRange(first, last) {
+      const view = Math.floor(viewRows());
+      const rows = last - first + 1;
+      if (rows > view) {
+        if (top !== first) scrollToTop(first);
+      } else if (first < top - view || last + 1 > top + 2 * view) {
+        scrollToTop(first - Math.floor((view - rows) / 2));
+      } else if (first < top) {
+        scrollToTop(first);
+      } else if (last + 1 > top + view) {
+        scrollToTop(last + 1 - view);
+      }
     }
 
     scroller.addEventListener('scroll', () => {
@@ -380,14 +513,8 @@
 
     return {
       setCount(n) { count = n; layout(); scrollToTop(top); },
-      // Brings a row into view, leaving the view where it is when the row is already in it; a
-      // row far away comes to the middle of the view.
-      show(row) {
-        const view = Math.floor(viewRows());
-        if (row < top - view || row + 1 > top + 2 * view) scrollToTop(row - Math.floor(view / 2));
-        else if (row < top) scrollToTop(row);
-        else if (row + 1 > top + view) scrollToTop(row + 1 - view);
-      },
+      show(row) { showRange(row, row); },
+      showRange,
       top: () => top,
       viewRows,
       draw,
@@ -405,7 +532,7 @@
     if (state.filter) {
       const wanted = new Uint8Array(items.length);
       for (const item of items) {
-        if (!item.search.includes(state.filter)) continue;
+        if (!matches(item)) continue;
         for (let at = item.id; at >= 0 && !wanted[at]; at = items[at].parent) wanted[at] = 1;
       }
       for (let i = 0; i < items.length; i++) if (wanted[i]) visible.push(i);
@@ -416,9 +543,10 @@
       }
     }
     state.visible = visible;
-    state.visibleIndex = new Map();
-    visible.forEach((id, index) => state.visibleIndex.set(id, index));
+    state.visibleIndex.fill(-1);
+    for (let index = 0; index < visible.length; index++) state.visibleIndex[visible[index]] = index;
   }
+  const visibleAt = (id) => (id >= 0 ? state.visibleIndex[id] : -1);
 
   function makeTreeRow() {
     const row = document.createElement('div');
@@ -439,9 +567,9 @@
     const open = state.filter || state.expanded[item.id];
     twisty.textContent = item.hasChildren ? (open ? '▾' : '▸') : '';
     name.textContent = item.name;
-    value.textContent = item.valueLine;
+    value.textContent = valueLine(item);
     where.textContent = item.offset !== undefined ? hex(item.offset) : '';
-    row.title = item.tooltip;
+    row.title = item.texts.map((text) => text.text).join('\n');
     row.setAttribute('aria-selected', item.id === state.item ? 'true' : 'false');
     if (item.hasChildren) row.setAttribute('aria-expanded', open ? 'true' : 'false');
     else row.removeAttribute('aria-expanded');
@@ -470,8 +598,8 @@
       }
     }
     if (changed) rebuildTree();
-    const index = state.visibleIndex.get(id);
-    if (index !== undefined) treeView.show(index);
+    const index = visibleAt(id);
+    if (index >= 0) treeView.show(index);
   }
 
   function toggle(id, open) {
@@ -505,8 +633,7 @@
   function treeKey(event) {
     const list = state.visible;
     if (list.length === 0) return false;
-    const current = state.visibleIndex.get(state.item);
-    const at = current === undefined ? -1 : current;
+    const at = visibleAt(state.item);
     const item = at >= 0 ? items[list[at]] : null;
     const go = (index) => selectItem(list[Math.max(0, Math.min(index, list.length - 1))]);
     const page = Math.max(1, Math.floor(treeView.viewRows()) - 1);
@@ -580,7 +707,6 @@
     const [offsetCell, bytesBox, charsBox] = row.children;
     offsetCell.textContent = base.toString(16).toUpperCase().padStart(8, '0');
     const parents = parentRanges();
-    const w = windowIndex(base);
     let segment = segmentIndex(base);
     for (let i = 0; i < 16; i++) {
       const offset = base + i;
@@ -596,13 +722,12 @@
         segment++;
       }
       const holder = segments.holders[segment];
-      const carrier = w >= 0 && offset < windows[w].end ? windows[w]
-        : windows[windowIndex(offset)];
+      const value = byteAt(offset);
       let classes = 'b';
       if (holder < 0 && rangeHolding(gapRanges, offset)) classes += ' gap';
       else classes += (segment & 1) ? ' band-b' : ' band-a';
       if (overlapRanges.length && rangeHolding(overlapRanges, offset)) classes += ' overlap';
-      if (!carrier) classes += ' none';
+      if (value < 0) classes += ' none';
       if (state.range && offset >= state.range.start && offset < state.range.end) {
         classes += ' selected';
       } else if (inRanges(parents, offset)) {
@@ -616,18 +741,28 @@
       charCell.className = classes.replace(/^b/, 'c');
       byteCell.dataset.o = offset;
       charCell.dataset.o = offset;
-      if (carrier) {
-        const value = carrier.bytes[offset - carrier.offset];
+      if (value >= 0) {
         byteCell.textContent = value.toString(16).toUpperCase().padStart(2, '0');
         charCell.textContent = value >= 0x20 && value < 0x7f ? String.fromCharCode(value) : '.';
+        byteCell.removeAttribute('title');
       } else {
         byteCell.textContent = '··';
         charCell.textContent = ' ';
+        byteCell.title = L.notEmbedded;
       }
     }
   }
 
-  const hexView = VirtualList(hexBox, makeHexRow, drawHexRow);
+  // The note on the bytes the page does not carry stands out while some of them are in sight.
+  const hexNote = $('hex-note');
+  function markHexNote(firstRow, endRow) {
+    if (carried.all) return;
+    const start = firstRow * 16, end = Math.min(endRow * 16, fileSize);
+    const w = windowIndex(start);
+    hexNote.classList.toggle('active', start < end && (w < 0 || windows[w].end < end));
+  }
+
+  const hexView = VirtualList(hexBox, makeHexRow, drawHexRow, markHexNote);
 
   function byteFromEvent(event) {
     const cell = event.target.closest('[data-o]');
@@ -683,11 +818,17 @@
   }
 
   // ---------------------------------------------------------------------------------------
-  // The strip: the whole file (and what items claim past its end), items coloured by depth.
+  // The strip: the whole file (and what items claim past its end). The upper lane holds the items,
+  // coloured by depth, and the gaps; the middle lane the overlaps and the claims past the end; the
+  // lower lane the selection alone, in a colour no item has, with lines across the whole strip at
+  // its ends, so that even one byte of a large file stands out. The part in view is framed.
 
   const strip = $('strip');
   const stripBase = document.createElement('canvas');
-  const stripEnd = Math.max(fileSize, ...beyondRanges.map((r) => r.end), 1);
+  const stripEnd = beyondRanges.reduce((end, range) => Math.max(end, range.end),
+                                       Math.max(fileSize, 1));
+  const STRIP_HEIGHT = 28;
+  const LANES = { items: [0, 14], marks: [14, 21], selection: [21, 28] };
 
   function cssVar(name) {
     return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
@@ -696,36 +837,40 @@
   function drawStripBase() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(strip.clientWidth * ratio));
-    const height = Math.round(22 * ratio);
+    const height = Math.round(STRIP_HEIGHT * ratio);
+    const lane = (name) => LANES[name].map((y) => y * ratio);
     strip.width = stripBase.width = width;
     strip.height = stripBase.height = height;
     const context = stripBase.getContext('2d');
     const x = (offset) => offset / stripEnd * width;
     context.fillStyle = cssVar('--band-b');
     context.fillRect(0, 0, width, height);
-    const lane = height * 0.6;
+    // One rectangle per pixel at most: of the segments that start in one pixel, the first that
+    // reaches past it paints it (hundreds of thousands of segments can share a few pixels).
+    const [top, bottom] = lane('items');
+    let painted = -1;
     for (let i = 0; i < segments.starts.length; i++) {
       const start = segments.starts[i];
       if (start >= fileSize) break;
       const end = Math.min(i + 1 < segments.starts.length ? segments.starts[i + 1] : fileSize,
                            fileSize);
       const holder = segments.holders[i];
-      const x0 = x(start), x1 = Math.max(x(end), x0 + 1);
-      if (holder >= 0) {
-        context.fillStyle = DEPTH_COLOURS[items[holder].depth % DEPTH_COLOURS.length];
-        context.fillRect(x0, 0, x1 - x0, lane);
-      }
+      const x0 = Math.max(Math.floor(x(start)), painted), x1 = Math.max(Math.ceil(x(end)), x0 + 1);
+      if (holder < 0 || x1 <= painted) continue;
+      context.fillStyle = DEPTH_COLOURS[items[holder].depth % DEPTH_COLOURS.length];
+      context.fillRect(x0, top, x1 - x0, bottom - top);
+      painted = x1;
     }
-    const hatch = (ranges, colour, top, bottom) => {
+    const hatch = (ranges, colour, [from, to]) => {
       context.fillStyle = colour;
       for (const range of ranges) {
         const x0 = x(range.start), x1 = Math.max(x(range.end), x0 + 2);
-        context.fillRect(x0, top, x1 - x0, bottom - top);
+        context.fillRect(x0, from, x1 - x0, to - from);
       }
     };
-    hatch(gapRanges, cssVar('--gap'), 0, lane);
-    hatch(overlapRanges, cssVar('--overlap'), lane, height);
-    hatch(beyondRanges, cssVar('--hover'), lane, height);
+    hatch(gapRanges, cssVar('--gap'), lane('items'));
+    hatch(overlapRanges, cssVar('--overlap'), lane('marks'));
+    hatch(beyondRanges, cssVar('--hover'), lane('marks'));
     if (stripEnd > fileSize) {
       context.fillStyle = cssVar('--fg');
       context.fillRect(x(fileSize) - 1, 0, 2, height);
@@ -736,6 +881,7 @@
   function drawStripMarks() {
     const context = strip.getContext('2d');
     const width = strip.width, height = strip.height;
+    const ratio = height / STRIP_HEIGHT;
     context.drawImage(stripBase, 0, 0);
     const x = (offset) => offset / stripEnd * width;
     const first = hexView.top() * 16;
@@ -743,12 +889,43 @@
     context.strokeStyle = cssVar('--fg');
     context.lineWidth = 1;
     const x0 = x(first), x1 = Math.max(x(Math.min(last, fileSize)), x0 + 2);
-    context.strokeRect(x0 + 0.5, 0.5, x1 - x0 - 1, height - 1);
+    context.strokeRect(x0 + 0.5, 0.5, x1 - x0 - 1, LANES.marks[1] * ratio - 1);
     if (state.range) {
-      context.fillStyle = cssVar('--cursor');
-      const s0 = x(state.range.start);
-      context.fillRect(s0 - 1, 0, Math.max(x(state.range.end) - s0, 3), height);
+      const [top, bottom] = LANES.selection.map((y) => y * ratio);
+      const s0 = Math.floor(x(state.range.start));
+      const s1 = Math.max(Math.ceil(x(state.range.end)), s0 + 3);
+      context.fillStyle = cssVar('--strip-selection');
+      context.fillRect(s0, top + ratio, s1 - s0, bottom - top - ratio);
+      context.fillRect(s0, 0, ratio, bottom);
+      context.fillRect(s1 - ratio, 0, ratio, bottom);
     }
+  }
+
+  // What the colours of the strip mean, with as many depths as the file's items reach.
+  function drawLegend() {
+    const legend = $('legend');
+    legend.replaceChildren();
+    const label = Object.fromEntries(L.legend);
+    const swatch = (className, colour, text) => {
+      const entry = element('span', undefined, 'entry');
+      const mark = element('span', undefined, 'swatch ' + className);
+      if (colour) mark.style.background = colour;
+      entry.append(mark, text);
+      return entry;
+    };
+    let deepest = 0;
+    for (const item of items) if (item.ranged) deepest = Math.max(deepest, item.depth);
+    const depths = element('span', undefined, 'entry depths');
+    depths.append(label.depth);
+    for (let depth = 0; depth <= Math.min(deepest, DEPTH_COLOURS.length - 1); depth++) {
+      depths.append(swatch('depth', DEPTH_COLOURS[depth], String(depth)));
+    }
+    legend.append(depths,
+                  swatch('gap', cssVar('--gap'), label.gap),
+                  swatch('mark', cssVar('--overlap'), label.overlap),
+                  swatch('mark', cssVar('--hover'), label.beyond),
+                  swatch('selection', cssVar('--strip-selection'), label.selection),
+                  swatch('view', '', label.view));
   }
 
   strip.addEventListener('click', (event) => {
@@ -758,7 +935,10 @@
     hexBox.focus({ preventScroll: true });
   });
   new ResizeObserver(drawStripBase).observe(strip);
-  window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', drawStripBase);
+  window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
+    drawStripBase();
+    drawLegend();
+  });
 
   // ---------------------------------------------------------------------------------------
   // The side pane: the selection, the gaps and overlaps, the report.
@@ -844,9 +1024,16 @@
     };
     section(L.uncovered, gapRanges);
     section(L.overlapping, overlapRanges,
-            (range) => L.overlap + ' ' + range.range.items.map((item) => item.name).join(', '));
+            (range) => L.overlap + ' ' + claimants(range.range.items || []));
     section(L.beyondEnd, beyondRanges);
   })();
+
+  // The first few of the items that claim an overlap: tens of thousands can claim one.
+  function claimants(list) {
+    const SHOWN = 8;
+    const names = list.slice(0, SHOWN).map((item) => item.name).join(', ');
+    return list.length > SHOWN ? names + ', … ' + L.andMore(list.length - SHOWN) : names;
+  }
 
   function makeGapRow() {
     const row = document.createElement('div');
@@ -871,15 +1058,21 @@
   gapBox.addEventListener('click', (event) => {
     const row = event.target.closest('.row');
     if (row && row.dataset.start !== undefined && Number(row.dataset.start) < fileSize) {
-      selectByte(Number(row.dataset.start));
+      selectByte(Number(row.dataset.start), { whole: true });
     }
   });
 
+  // The entry of the selected gap in sight, in its list and in the side pane around the list.
   function markCurrentGap() {
-    if (state.item < 0 && state.range && gapEntryOf.has(state.range.start)) {
-      gapList.show(gapEntryOf.get(state.range.start));
-    }
+    const current = state.item < 0 && state.range && gapEntryOf.has(state.range.start);
+    if (current) gapList.show(gapEntryOf.get(state.range.start));
     gapList.draw();
+    const row = current && gapBox.querySelector('.row.current');
+    if (!row) return;
+    const side = $('side');
+    const box = side.getBoundingClientRect(), at = row.getBoundingClientRect();
+    if (at.bottom > box.bottom) side.scrollTop += at.bottom - box.bottom;
+    else if (at.top < box.top) side.scrollTop -= box.top - at.top;
   }
 
   function stepGap(forward) {
@@ -888,7 +1081,7 @@
     let target = forward ? stops.find((stop) => stop.start > from)
       : [...stops].reverse().find((stop) => stop.start < from);
     if (!target) target = forward ? stops[0] : stops[stops.length - 1];
-    if (target.start < fileSize) selectByte(target.start);
+    if (target.start < fileSize) selectByte(target.start, { whole: true });
   }
 
   // ---------------------------------------------------------------------------------------
@@ -932,12 +1125,12 @@
     state.filter = filterBox.value.trim().toLowerCase();
     rebuildTree();
     if (state.filter) {
-      let matches = 0;
-      for (const item of items) if (item.search.includes(state.filter)) matches++;
-      status(matches + ' ' + L.matches);
+      let count = 0;
+      for (const item of items) if (matches(item)) count++;
+      status(count + ' ' + L.matches);
     }
-    const index = state.visibleIndex.get(state.item);
-    if (index !== undefined) treeView.show(index);
+    const index = visibleAt(state.item);
+    if (index >= 0) treeView.show(index);
     refresh();
   });
   filterBox.addEventListener('keydown', (event) => {
@@ -947,9 +1140,8 @@
       treeBox.focus({ preventScroll: true });
     } else if (event.key === 'Enter' || event.key === 'ArrowDown') {
       // The first match, or the selection when it matches.
-      const first = state.visible.find((id) => items[id].search.includes(state.filter));
-      if (state.filter && first !== undefined &&
-          !(state.item >= 0 && items[state.item].search.includes(state.filter))) {
+      const first = state.visible.find((id) => matches(items[id]));
+      if (state.filter && first !== undefined && !(state.item >= 0 && matches(items[state.item]))) {
         selectItem(first);
       }
       treeBox.focus({ preventScroll: true });
@@ -1020,8 +1212,14 @@
     drawStripMarks();
   }
 
+  // A hash that does not decode (a stray %, a link cut short) is ignored, as an unknown one is.
   function restoreHash() {
-    const hash = decodeURIComponent(location.hash.slice(1));
+    let hash;
+    try {
+      hash = decodeURIComponent(location.hash.slice(1));
+    } catch (error) {
+      return false;
+    }
     let match;
     if ((match = /^item-(\d+)$/.exec(hash)) && Number(match[1]) < items.length) {
       selectItem(Number(match[1]), { keepHash: true });
@@ -1043,6 +1241,17 @@
     const facts = [both(fileSize) + ' ' + L.bytes, items.length + ' ' + L.items];
     if (!carried.all) facts.push(L.windows);
     $('file-facts').textContent = facts.join(' · ');
+    if (!carried.all) {
+      const limit = Math.round(carried.limit / 1048576) + ' MiB';
+      const [before, after] = (carried.capped ? L.noteCapped : L.noteWindows)
+        .replace('LIMIT', limit).split('COMMAND');
+      hexNote.append(before);
+      if (after !== undefined) {
+        hexNote.append(element('code', 'zda-dump --html --html-bytes all'), after);
+      }
+      hexNote.hidden = false;
+    }
+    drawLegend();
     const keys = $('keys');
     for (const [key, what] of L.keys) keys.append(element('kbd', key), ' ' + what + '  ');
     if (model.report) $('report').textContent = model.report;
@@ -1056,8 +1265,11 @@
       else refresh();
     }
     treeBox.focus({ preventScroll: true });
-    document.body.dataset.readyMs = Math.round(performance.now());
-    document.body.dataset.ready = 'true';
+    // Ready once the first frame is drawn: the time to it is what a reader waits.
+    requestAnimationFrame(() => setTimeout(() => {
+      document.body.dataset.readyMs = Math.round(performance.now());
+      document.body.dataset.ready = 'true';
+    }, 0));
   }
   start();
 })();

@@ -2,7 +2,7 @@
 """zda-dump --html in a real browser: headless Chromium, driven by Selenium, runs one table of
 scenarios (an action, then the item that must be selected and the bytes that must be
 highlighted), checks that the page asked the network for nothing and logged no error, and writes
-screenshots of the sample in light, dark and Japanese.
+screenshots of the sample in light, dark, Japanese and 800 px wide.
 
 Exit status 77 (skipped) when Chromium, its driver or Selenium is missing, except under CI=true,
 where that is a failure.
@@ -40,6 +40,7 @@ try:
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.common.exceptions import TimeoutException, WebDriverException
 except ImportError:
     missing_tool("python3-selenium")
 
@@ -62,14 +63,44 @@ def tga_with_gaps() -> bytes:
             footer)
 
 
-def write_tall_tga(path):
-    """A 40 MiB true-colour TGA file (sparse, all zeros after the header): a hex view taller than
-    any element a browser draws, so that its scroll position is scaled."""
-    width, height = 4096, 2560
+def tga_with_many_gaps() -> bytes:
+    """A 4 x 2 true-colour TGA file with an image ID longer than a tree row shows, six developer
+    fields (tags 0xBE00 to 0xBE05) each followed by 192 unclaimed bytes, gaps of 12 or 13 rows
+    that a view can hold, and two more directory entries (tags 0xBE06, 0xBE07) that claim the first
+    field again: an overlap."""
+    image_id = (b"An identification field longer than the forty-eight characters a tree "
+                b"row shows: quokka")
+    header = struct.pack("<BBBHHBHHHHBB", len(image_id), 0, 2, 0, 0, 0, 0, 0, 4, 2, 24, 0)
+    body = header + image_id + bytes(range(24))
+    fields = []
+    for i in range(6):
+        fields.append((0xBE00 + i, len(body), 4))
+        body += b"DEV" + bytes([0x30 + i]) + b"\xee" * 192
+    fields += [(0xBE06, fields[0][1], 4), (0xBE07, fields[0][1], 4)]
+    directory_offset = len(body)
+    body += struct.pack("<H", len(fields)) + b"".join(struct.pack("<HII", *f) for f in fields)
+    return body + struct.pack("<II", 0, directory_offset) + b"TRUEVISION-XFILE.\0"
+
+
+def tga_in_pieces() -> bytes:
+    """A 512 x 1100 true-colour TGA file of 2.2 MB whose bytes differ from their neighbours: its
+    page carries them in three pieces."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 512, 1100, 32, 8)
+    return header + bytes((at * 7 + at // 251) % 256 for at in range(512 * 1100 * 4))
+
+
+def write_sparse_tga(path, width, height):
+    """An uncompressed 32-bit TGA file whose image data is a hole."""
     with open(path, "wb") as out:
         out.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0))
         out.truncate(18 + width * height * 4)
     return 18 + width * height * 4
+
+
+def write_tall_tga(path):
+    """A 40 MiB true-colour TGA file (sparse, all zeros after the header): a hex view taller than
+    any element a browser draws, so that its scroll position is scaled."""
+    return write_sparse_tga(path, 4096, 2560)
 
 
 def flat_items(model):
@@ -134,6 +165,7 @@ class Page:
               rows: [...document.querySelectorAll('#tree .row')]
                 .filter((r) => r.style.display !== 'none').map((r) => Number(r.dataset.item)),
               status: document.getElementById('status').textContent,
+              ready: document.body.dataset.ready === 'true',
             };""")
 
     def keys(self, *keys):
@@ -157,11 +189,15 @@ class Page:
         cell.click()
 
     def open(self, url):
-        # A new URL that differs only in its hash would not load the page again.
+        # A new URL that differs only in its hash would not load the page again. A page that never
+        # gets ready is left for the check to report.
         self.driver.get(url)
         self.driver.refresh()
-        WebDriverWait(self.driver, 10).until(
-            lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
+        try:
+            WebDriverWait(self.driver, 10).until(
+                lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
+        except TimeoutException:
+            pass
 
     def settle(self, seconds=0.3):
         time.sleep(seconds)
@@ -201,11 +237,22 @@ def main():
     hostile.write_bytes(sample.read_bytes())
     tall = out / "tall.tga"
     tall_size = write_tall_tga(tall)
+    many = out / "many.tga"
+    many.write_bytes(tga_with_many_gaps())
+    pieces = out / "pieces.tga"
+    pieces_bytes = tga_in_pieces()
+    pieces.write_bytes(pieces_bytes)
+    # Larger than the 64 MiB a page carries whole.
+    large = out / "large.tga"
+    write_sparse_tga(large, 4096, 4097)
 
     def page(path, name, *options):
         target = out / name
-        subprocess.run([args.dump, "--html", *options, "-o", str(target), str(path)], check=True)
+        run = subprocess.run([args.dump, "--html", *options, "-o", str(target), str(path)],
+                             check=True, capture_output=True, text=True)
+        page.stderr[name] = run.stderr
         return target.resolve().as_uri()
+    page.stderr = {}
 
     def model(path):
         run = subprocess.run([args.dump, "--json", "--lang", "en", str(path)], check=True,
@@ -218,6 +265,14 @@ def main():
     tall_url = page(tall, "tall.html", "--lang", "en")
     hostile_url = page(hostile, "hostile.html", "--lang", "ja")
     raster_url = page(sample.with_suffix(".ras"), "sample-ras.html", "--lang", "en")
+    many_url = page(many, "many.html", "--lang", "en")
+    pieces_url = page(pieces, "pieces.html", "--lang", "en", "--html-bytes", "all")
+    large_url = page(large, "large.html", "--lang", "en", "--html-bytes", "all")
+    many_model = model(many)
+    many_items = flat_items(many_model)
+    many_stops = sorted([(r["offset"], r["offset"] + r["size"], kind)
+                         for kind in ("uncovered", "overlapping")
+                         for r in many_model["coverage"][kind]])
     raster_items = flat_items(model(sample.with_suffix(".ras")))
     hostile_name = flat_items(model(hostile))[0]["name"]
     tall_items = flat_items(model(tall))
@@ -315,6 +370,184 @@ def main():
             def both(*checks):
                 return lambda state: [problem for check in checks for problem in check(state)]
 
+            def expect_start(state):
+                problems = [] if state["ready"] else ["the page never got ready"]
+                if state["item"] != 0:
+                    problems.append(f"item {state['item']} selected, not the first")
+                if state["active"] != "tree":
+                    problems.append(f"the focus on {state['active']!r}, not the tree")
+                return problems
+
+            def expect_value(items, number):
+                def check(state):
+                    item = items[state["item"]] if state["item"] >= 0 else None
+                    if not item or not item["value"] or item["value"].get("number") != number:
+                        return [f"item {state['item']} selected, not the one of value {number:#x}"]
+                    return expect_item(items, item["id"])(state)
+                return check
+
+            def expect_bytes_in_sight(start, end):
+                return both(expect_byte_in_sight(start), expect_byte_in_sight(end - 1))
+
+            def expect_gap_entry_in_sight(state):
+                problem = driver.execute_script("""
+                    const row = document.querySelector('#gaps .row.current');
+                    if (!row) return 'no entry of the gaps list marked';
+                    const at = row.getBoundingClientRect();
+                    for (const id of ['gaps', 'side']) {
+                      const box = document.getElementById(id).getBoundingClientRect();
+                      if (at.top < box.top - 0.5 || at.bottom > box.bottom + 0.5) {
+                        return 'the entry of the gap cut off by #' + id;
+                      }
+                    }
+                    return '';""")
+                return [problem] if problem else []
+
+            # n and N: each gap or overlap of many.tga selected and wholly in sight.
+            def expect_stop(index):
+                start, end, kind = many_stops[index]
+                def check(state):
+                    if kind == "overlapping":
+                        problems = expect_holder(many_items, start)(state)
+                    elif (state["item"], state["start"], state["end"]) != (-1, start, end):
+                        problems = [f"selection {state['item']} {state['start']}-{state['end']}, "
+                                    f"not the gap {start}-{end}"]
+                    else:
+                        problems = expect_gap_entry_in_sight(state)
+                    return problems + expect_bytes_in_sight(start, end)(state)
+                return check
+
+            # Every pane inside the window, none narrower than it can be read.
+            def expect_layout(narrowest_tree):
+                def check(state):
+                    return driver.execute_script("""
+                        const width = document.documentElement.clientWidth;
+                        const height = document.documentElement.clientHeight;
+                        const box = (id) => document.getElementById(id).getBoundingClientRect();
+                        const problems = [];
+                        for (const id of ['bar', 'strip', 'tree-pane', 'hex-pane', 'side', 'keys']) {
+                          const at = box(id);
+                          if (at.width < 1 || at.height < 1) problems.push(id + ' not shown');
+                          if (at.left < -0.5 || at.right > width + 0.5 || at.top < -0.5 ||
+                              at.bottom > height + 0.5) {
+                            problems.push(id + ' not inside the window: ' +
+                                          [at.left, at.top, at.right, at.bottom].map(Math.round));
+                          }
+                        }
+                        if (box('tree-pane').width < arguments[0]) {
+                          problems.push('the tree narrower than ' + arguments[0] + ' px');
+                        }
+                        if (box('side').height < 100) problems.push('the side pane under 100 px');
+                        const hex = box('hex-pane');
+                        for (const cell of document.querySelectorAll('#hex .row span[data-o]')) {
+                          const at = cell.getBoundingClientRect();
+                          if (at.width > 0 && at.right > hex.right + 0.5) {
+                            problems.push('a byte of the hex view beyond its pane');
+                            break;
+                          }
+                        }
+                        if (document.documentElement.scrollWidth > width) {
+                          problems.push('the page is wider than the window');
+                        }
+                        return problems;""", narrowest_tree)
+                return check
+
+            # The strip shows the selection in a colour that no other mark has, on its own lane,
+            # and a legend says what each colour means.
+            def expect_strip_selection(items, file_size):
+                def check(state):
+                    seen = driver.execute_script("""
+                        const [start, end, fileSize] = arguments;
+                        const strip = document.getElementById('strip');
+                        const swatches = [...document.querySelectorAll('#legend .swatch')];
+                        const colour = (node) => getComputedStyle(node).backgroundColor;
+                        const selection = swatches.find((s) => s.classList.contains('selection'));
+                        const others = swatches.filter((s) => !s.classList.contains('selection') &&
+                                                              !s.classList.contains('view'));
+                        const ratio = strip.height / 28;
+                        const s0 = Math.floor(start / fileSize * strip.width);
+                        const s1 = Math.max(Math.ceil(end / fileSize * strip.width), s0 + 3);
+                        const x = Math.floor((s0 + s1) / 2);
+                        // Read from a copy made for reading, not from the page's canvas.
+                        const copy = document.createElement('canvas');
+                        copy.width = strip.width;
+                        copy.height = strip.height;
+                        const context = copy.getContext('2d', { willReadFrequently: true });
+                        context.drawImage(strip, 0, 0);
+                        const pixel = (y) => 'rgb(' + [...context
+                          .getImageData(x, Math.floor(y * ratio), 1, 1).data.slice(0, 3)]
+                          .join(', ') + ')';
+                        return {
+                          selection: selection ? colour(selection) : null,
+                          others: others.map(colour),
+                          depths: swatches.filter((s) => s.classList.contains('depth')).length,
+                          text: document.getElementById('legend').textContent,
+                          lane: pixel(24.5), items: pixel(7), narrow: s1 - s0 < 8,
+                        };""", state["start"], state["end"], file_size)
+                    problems = []
+                    if seen["selection"] is None:
+                        return ["no legend of the selection's colour"]
+                    if seen["selection"] in seen["others"]:
+                        problems.append(f"the selection's colour {seen['selection']} marks "
+                                        "something else too")
+                    if seen["lane"] != seen["selection"]:
+                        problems.append(f"the strip shows {seen['lane']} at the selection, not "
+                                        f"{seen['selection']}")
+                    if seen["narrow"] and seen["items"] == seen["selection"]:
+                        problems.append("the selection hides the items on the strip")
+                    deepest = max(item["depth"] for item in items if item_range(item))
+                    if seen["depths"] != min(deepest, 6) + 1:
+                        problems.append(f"{seen['depths']} depths in the legend")
+                    for word in ("Depth", "gap", "overlap", "past the end", "selection",
+                                 "in view"):
+                        if word not in seen["text"]:
+                            problems.append(f"no {word!r} in the legend")
+                    return problems
+                return check
+
+            # The note on bytes the page does not carry, where they show.
+            def expect_note(shown, active=None, words=()):
+                def check(state):
+                    note = driver.execute_script("""
+                        const note = document.getElementById('hex-note');
+                        const cell = document.querySelector('#hex .b.none');
+                        if (!note) return {hidden: true, active: false, text: '', title: null};
+                        return {hidden: note.hidden, active: note.classList.contains('active'),
+                                text: note.textContent, title: cell ? cell.title : null};""")
+                    if not shown:
+                        return [] if note["hidden"] else ["a note on bytes not carried"]
+                    problems = [] if not note["hidden"] else ["no note on bytes not carried"]
+                    if active is not None and note["active"] != active:
+                        problems.append("the note " + ("does not stand out" if active
+                                                       else "stands out"))
+                    if active and not note["title"]:
+                        problems.append("a byte not carried without a title")
+                    for word in words:
+                        if word not in note["text"]:
+                            problems.append(f"no {word!r} in the note {note['text']!r}")
+                    return problems
+                return check
+
+            def expect_cells(offsets):
+                def check(state):
+                    texts = driver.execute_script(
+                        "return arguments[0].map((o) => {"
+                        "  const cell = document.querySelector(`#hex .b[data-o=\"${o}\"]`);"
+                        "  return cell ? cell.textContent : null; });", offsets)
+                    want = [f"{pieces_bytes[o]:02X}" for o in offsets]
+                    return [] if texts == want else [f"bytes {texts}, not {want}"]
+                return check
+
+            def expect_stderr(name, text):
+                def check(state):
+                    return [] if text in page.stderr[name] else [
+                        f"stderr {page.stderr[name]!r} without {text!r}"]
+                return check
+
+            def resize(width, height):
+                driver.set_window_size(width, height)
+                p.settle()
+
             scenarios = [
                 ("open the page", lambda: p.open(sample_url),
                  lambda state: [] if state["item"] == 0 else [f"item {state['item']} selected"]),
@@ -358,6 +591,14 @@ def main():
                  expect_item(sample_items, after_image_id["id"])),
                 ("reload with #0x13", lambda: p.open(sample_url + "#0x13"),
                  expect_holder(sample_items, 0x13)),
+                ("a hash with a stray % is ignored", lambda: p.open(sample_url + "#%"),
+                 expect_start),
+                ("a hash cut inside an escape is ignored",
+                 lambda: p.open(sample_url + "#item-1%E3%81"), expect_start),
+                ("an unknown hash is ignored", lambda: p.open(sample_url + "#item-99999"),
+                 expect_start),
+                ("a page that carries every byte has no note on bytes not carried",
+                 lambda: None, expect_note(False)),
                 ("open a file with gaps", lambda: p.open(gaps_url), lambda state: []),
                 ("n goes to the first gap", lambda: p.keys("n"), expect_gap(0)),
                 ("n goes to the next gap", lambda: p.keys("n"), expect_gap(1)),
@@ -384,15 +625,69 @@ def main():
                  both(expect_holder(tall_items, tall_size - 1),
                       expect_byte_in_sight(tall_size - 1))),
                 ("g 0x1234567 Enter", lambda: p.keys("g", "0x1234567", Keys.ENTER),
-                 both(expect_holder(tall_items, 0x1234567), expect_byte_in_sight(0x1234567))),
+                 both(expect_holder(tall_items, 0x1234567), expect_byte_in_sight(0x1234567),
+                      expect_note(True, True, ["--html-bytes all", "around every item"]))),
                 ("Page Down from there", lambda: p.keys(Keys.PAGE_DOWN),
                  lambda state: expect_byte_in_sight(state["cursor"])(state)),
                 ("reload with #0x2000000", lambda: p.open(tall_url + "#0x2000000"),
                  both(expect_holder(tall_items, 0x2000000), expect_byte_in_sight(0x2000000))),
+                ("at its start, the note is there", lambda: p.open(tall_url + "#0x1"),
+                 both(expect_holder(tall_items, 1), expect_note(True))),
+                ("one byte of 40 MiB shows on the strip", lambda: None,
+                 expect_strip_selection(tall_items, tall_size)),
+                ("the sample's strip", lambda: p.open(sample_url + "#0x30"),
+                 both(expect_holder(sample_items, 0x30),
+                      expect_strip_selection(sample_items, len(sample.read_bytes())))),
+
+                # A file with many gaps, an overlap and long values.
+                ("open a file with many gaps", lambda: p.open(many_url), expect_start),
+                *[(f"n goes to stop {i}", lambda: p.keys("n"), expect_stop(i))
+                  for i in range(len(many_stops))],
+                ("n from the last goes round to the first", lambda: p.keys("n"), expect_stop(0)),
+                ("N goes round to the last", lambda: p.keys("N"),
+                 expect_stop(len(many_stops) - 1)),
+                *[(f"N goes back to stop {i}", lambda: p.keys("N"), expect_stop(i))
+                  for i in range(len(many_stops) - 2, 0, -1)],
+                ("/ quokka finds a word past what the tree row shows",
+                 lambda: p.keys("/", "quokka", Keys.ENTER),
+                 expect_item(many_items, next(i["id"] for i in many_items
+                                              if i["name"] == "Image ID"))),
+                ("/ 03be finds a value by its bytes", lambda: p.keys("/", "03be", Keys.ENTER),
+                 expect_value(many_items, 0xBE03)),
+                ("/ 04 be too, a byte apart", lambda: p.keys("/", "04 be", Keys.ENTER),
+                 expect_value(many_items, 0xBE04)),
+                ("Escape in the filter", lambda: p.keys("/", Keys.ESCAPE), lambda state: []),
+
+                # Bytes in pieces; a file larger than a page carries.
+                ("every byte of a file in three pieces", lambda: p.open(pieces_url + "#0xC0000"),
+                 expect_cells([0xBFFFE, 0xBFFFF, 0xC0000, 0xC0001])),
+                ("the second piece's end", lambda: p.open(pieces_url + "#0x180000"),
+                 expect_cells([0x17FFFF, 0x180000])),
+                ("the last byte", lambda: p.open(pieces_url + f"#0x{len(pieces_bytes) - 1:X}"),
+                 expect_cells([len(pieces_bytes) - 2, len(pieces_bytes) - 1])),
+                ("--html-bytes all past 64 MiB gives windows and says so",
+                 lambda: p.open(large_url + "#0x2000000"),
+                 both(lambda state: [] if state["ready"] else ["the page never got ready"],
+                      expect_stderr("large.html", "note: a page carries at most 64 MiB"),
+                      expect_note(True, True, ["at most 64 MiB"]))),
+
+                # Narrow windows; the last scenarios, as they change the window.
+                ("at 800 px wide", lambda: (resize(800, 700), p.open(sample_url + "#item-12")),
+                 both(expect_layout(200), expect_item(sample_items, 12))),
+                ("click byte 0x5 at 800 px", lambda: p.click_byte(5),
+                 expect_holder(sample_items, 5)),
+                ("at 1000 px wide", lambda: (resize(1000, 700), p.open(sample_url)),
+                 expect_layout(200)),
+                ("at 1400 px wide", lambda: (resize(1400, 900), p.open(sample_url)),
+                 expect_layout(220)),
             ]
             for name, action, check in scenarios:
                 action()
-                problems = check(p.state())
+                try:
+                    problems = check(p.state())
+                except WebDriverException as error:
+                    # A page without the element a check looks at.
+                    problems = [f"the check failed: {error.msg}"]
                 requests = driver.execute_script(
                     "return performance.getEntriesByType('resource').map((e) => e.name)")
                 if requests:
@@ -417,6 +712,9 @@ def main():
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
             p.open(japanese_url + f"#item-{shot_item}")
             driver.save_screenshot(str(out / "page-ja.png"))
+            driver.set_window_size(800, 700)
+            p.open(sample_url + f"#item-{shot_item}")
+            driver.save_screenshot(str(out / "page-narrow.png"))
             errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
             if errors:
                 failures.append(f"console while taking screenshots: {errors}")
@@ -424,7 +722,7 @@ def main():
             driver.quit()
 
     print(f"screenshots: {out / 'page-light.png'}, {out / 'page-dark.png'}, "
-          f"{out / 'page-ja.png'}")
+          f"{out / 'page-ja.png'}, {out / 'page-narrow.png'}")
     if failures:
         print(f"{len(failures)} problem(s)")
         return 1
