@@ -647,6 +647,24 @@ TEST_F(HostDumpTest, RefusesStandardInputTwiceAndANameWithoutIt) {
   }
 }
 
+// The plug-in's report names the file on its first lines; a name that holds a line end and the
+// next line's label is still one name, shown escaped, and adds no line to the report.
+TEST_F(HostDumpTest, ShowsAReportFileNameThatHoldsLineEndsAsOneName) {
+  const std::string name = "a\r\nFile size       : 1 bytes\r\nFile type       : Sun raster.tga";
+  const std::string path = dir_.Write(name, Tga20File());
+  const Outcome tree = Dump({"--lang", "en", path});
+  EXPECT_EQ(tree.status, 0) << tree.err;
+  EXPECT_TRUE(Contains(tree.out,
+                       "File name       : a\\x0D\\x0AFile size       : 1 bytes\\x0D\\x0AFile "
+                       "type       : Sun raster.tga\nFile size       : "))
+      << tree.out;
+  EXPECT_FALSE(Contains(tree.out, "\nFile size       : 1 bytes")) << tree.out;
+  EXPECT_FALSE(Contains(tree.out, "\nFile type       : Sun raster")) << tree.out;
+  const Json document = Json::parse(Dump({"--json", path}).out);
+  EXPECT_TRUE(Contains(document["report"].get<std::string>(),
+                       "File name       : " + name + "\r\nFile size       : "));
+}
+
 TEST_F(HostDumpTest, PaintsOnATerminalUnlessNoColorAndWhenAskedTo) {
   EXPECT_TRUE(Contains(DumpOnTerminal({tga_}, {}), "\x1B["));
   EXPECT_FALSE(Contains(DumpOnTerminal({tga_}, {"NO_COLOR=1"}), "\x1B["));
