@@ -28,6 +28,11 @@ std::filesystem::path ArgumentPath(const std::string& argument);
 // argument itself elsewhere.
 std::string PluginFileName(const std::string& argument);
 
+// The inverse of ArgumentPath: a path as a command-line argument names it (UTF-8 on Windows).
+std::string PathArgument(const std::filesystem::path& path);
+// Removes a file; quietly, where nothing can be done about a failure.
+void RemoveFileQuietly(const std::filesystem::path& path);
+
 // The folder of the running program, where the plug-in is looked for by default.
 std::filesystem::path ProgramDirectory(const char* argv0);
 
