@@ -32,8 +32,14 @@ constexpr int EXIT_ALL_ANALYSED = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;  // also a plug-in that cannot be loaded
 
+#ifdef _WIN32
+constexpr const char* FILE_HELP =
+    "Files to analyse (* and ? expanded, / or \\ between folders); - reads one from standard "
+    "input, at most 4 GiB - 1 bytes";
+#else
 constexpr const char* FILE_HELP =
     "Files to analyse; - reads one from standard input, at most 4 GiB - 1 bytes";
+#endif
 
 struct Options {
   std::vector<std::string> files;
@@ -354,6 +360,7 @@ int Run(int argc, char** argv) {
     Complain("zda-dump: no FILE given (see zda-dump --help)");
     return EXIT_USAGE;
   }
+  options.files = ExpandFileArguments(options.files);
   if (!CheckStdinOptions(options)) return EXIT_USAGE;
   if ((options.raw || options.rawReport || options.html) && options.files.size() != 1) {
     Complain(std::string("zda-dump: ") +

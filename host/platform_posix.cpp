@@ -77,6 +77,10 @@ std::string PathArgument(const std::filesystem::path& path) {
   return path.string();
 }
 
+std::vector<std::string> ExpandFileArguments(const std::vector<std::string>& files) {
+  return files;
+}
+
 void RemoveFileQuietly(const std::filesystem::path& path) {
   unlink(path.c_str());
 }

@@ -1,13 +1,14 @@
 // Windows: the plug-in is a DLL loaded with LoadLibrary, its blocks are the system's local
 // memory, and code page 932 is converted through UTF-16 with the system's code-page functions;
-// files are replaced with MoveFileEx, and the console's Ctrl+C and close events end the program
-// after its leftovers are removed.
+// wildcards of the command line are expanded here, files are replaced with MoveFileEx, and the
+// console's Ctrl+C and close events end the program after its leftovers are removed.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -116,7 +117,10 @@ std::filesystem::path ArgumentPath(const std::string& argument) {
 }
 
 std::string PluginFileName(const std::string& argument) {
-  const std::wstring wide = Utf8ToWide(argument);
+  // A Windows host names files with backslashes, and the plug-in takes the name after the last
+  // one: a path typed with slashes would otherwise be one long name.
+  std::wstring wide = Utf8ToWide(argument);
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
   std::string ansi;
   if (WideToAnsi(wide, &ansi)) return ansi;
   const DWORD shortLength = GetShortPathNameW(wide.c_str(), nullptr, 0);
@@ -139,6 +143,51 @@ std::string PluginFileName(const std::string& argument) {
 
 std::string PathArgument(const std::filesystem::path& path) {
   return WideToUtf8(path.wstring());
+}
+
+namespace {
+
+// Names compare as Windows compares them: without regard to case.
+bool NameBefore(const std::wstring& name, const std::wstring& other) {
+  return CompareStringOrdinal(name.data(), static_cast<int>(name.size()), other.data(),
+                              static_cast<int>(other.size()), TRUE) == CSTR_LESS_THAN;
+}
+
+// The files (not folders) that pattern matches, by the system's own matching, as the command
+// line tools of Windows find them.
+std::vector<std::wstring> MatchingFiles(const std::wstring& pattern) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end(), NameBefore);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandFileArguments(const std::vector<std::string>& files) {
+  std::vector<std::string> expanded;
+  for (const std::string& file : files) {
+    // Wildcards in the final component only; the folder before it stays as typed.
+    const std::size_t separator = file.find_last_of("/\\:");
+    const std::size_t name = separator == std::string::npos ? 0 : separator + 1;
+    const std::vector<std::wstring> matches = file.find_first_of("*?", name) == std::string::npos
+                                                  ? std::vector<std::wstring>()
+                                                  : MatchingFiles(Utf8ToWide(file));
+    if (matches.empty()) {
+      expanded.push_back(file);
+      continue;
+    }
+    for (const std::wstring& match : matches) {
+      expanded.push_back(file.substr(0, name) + WideToUtf8(match));
+    }
+  }
+  return expanded;
 }
 
 void RemoveFileQuietly(const std::filesystem::path& path) {
