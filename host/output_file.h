@@ -64,7 +64,7 @@ std::optional<FileIdentity> IdentifyStandardInput();
 bool IsNewOrRegularFile(const std::filesystem::path& path);
 // A new, empty file in the folder of target under a name no other file has, ready to become target
 // (on Linux with the target's permissions, or those a new file gets); null with the reason when it
-// cannot be made.
+// cannot be made, or when target is a file this user may not write (read-only on Windows).
 std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem::path* created,
                             std::string* reason);
 // Opens target for writing, emptying it; for targets that are not regular files.

@@ -174,6 +174,11 @@ bool IsNewOrRegularFile(const std::filesystem::path& path) {
 
 std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem::path* created,
                             std::string* reason) {
+  // A file this user may not write stays as it is, as it would for a write in place.
+  if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+    *reason = std::strerror(errno);
+    return nullptr;
+  }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string name = (folder / ".zda-dump-XXXXXX").string();
   const int handle = mkostemp(name.data(), O_CLOEXEC);

@@ -348,6 +348,12 @@ bool IsNewOrRegularFile(const std::filesystem::path& path) {
 
 std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem::path* created,
                             std::string* reason) {
+  // A read-only file stays as it is, as it would for a write in place.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    *reason = SystemMessage(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : L".";
   const std::wstring prefix = L".zda-dump-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(GetTickCount64() % 1000000) + L"-";

@@ -73,5 +73,16 @@ test_zda_dump_arguments() {
   arguments_dump "$dir" --raw a.tga -o A.TGA
   [[ $arguments_status == 2 ]] && cmp -s "$dir/a.tga" "$files/tga/complete.tga" ||
     { cat "$ZDA_WINE_DIR/arguments.stderr" >&2; fail "-o A.TGA for a.tga gave exit $arguments_status"; }
-  echo "PASS: wildcards expanded, slashes taken as separators, 名前.tga and café.tga read from standard input, -o refused for an input"
+  # -o replaces a file whole, leaves nothing beside it, and keeps a read-only file as it is.
+  echo "what the file held" >"$dir/out.txt"
+  arguments_dump "$dir" --probe a.tga -o out.txt
+  [[ $arguments_status == 0 && $(tr -d '\r' <"$dir/out.txt") == "2 a.tga" ]] ||
+    { cat "$ZDA_WINE_DIR/arguments.stderr" >&2; fail "-o out.txt gave exit $arguments_status"; }
+  [[ -z $(find "$dir" -maxdepth 1 -name '.zda-dump-*') ]] || fail "-o left a file beside out.txt"
+  echo "what the file held" >"$dir/read-only.txt"
+  chmod a-w "$dir/read-only.txt"
+  arguments_dump "$dir" --probe a.tga -o read-only.txt
+  [[ $arguments_status == 2 && $(cat "$dir/read-only.txt") == "what the file held" ]] ||
+    fail "-o read-only.txt gave exit $arguments_status"
+  echo "PASS: wildcards expanded, slashes taken as separators, 名前.tga and café.tga read from standard input, -o refused for an input and a read-only file, and replacing a file whole"
 }
