@@ -3,17 +3,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <streambuf>
+
+#include "output_file.h"
 
 namespace zda::dump {
 
 namespace {
 
-int firstError = 0;               // errno of the first failed write, 0 while none failed
-std::FILE* redirected = nullptr;  // the file of -o, once opened
+int firstError = 0;                         // errno of the first failed write, 0 while none failed
+std::unique_ptr<ReplacingFile> redirected;  // the file of -o, once opened
+bool abandoned = false;                     // the run failed after it began to write
 
 std::FILE* Target() {
-  return redirected != nullptr ? redirected : stdout;
+  return redirected ? redirected->Stream() : stdout;
 }
 
 void Remember(int error) {
@@ -74,12 +78,8 @@ CheckedBuffer& Buffer() {
 
 }  // namespace
 
-bool RedirectOutput(const std::filesystem::path& file) {
-#ifdef _WIN32
-  redirected = _wfopen(file.c_str(), L"wb");
-#else
-  redirected = std::fopen(file.c_str(), "wb");
-#endif
+bool RedirectOutput(const std::filesystem::path& file, std::string* reason) {
+  redirected = ReplacingFile::Open(file, reason);
   return redirected != nullptr;
 }
 
@@ -102,19 +102,24 @@ void FlushOutput() {
   std::fflush(Target());
 }
 
+void AbandonOutput() {
+  abandoned = true;
+}
+
 bool FinishOutput(std::string* reason) {
   Buffer().Drain();
-  for (std::FILE* stream : {stdout, redirected}) {
-    if (stream == nullptr) continue;
+  for (std::FILE* stream : {stdout, Target()}) {
     errno = 0;
     if (std::fflush(stream) != 0) Remember(errno);
     // A failure of a write that went unseen (the buffer flushed by another call) is still marked.
     if (std::ferror(stream) != 0) Remember(errno);
   }
-  if (redirected != nullptr) {
-    errno = 0;
-    if (std::fclose(redirected) != 0) Remember(errno);
-    redirected = nullptr;
+  // The file of -o takes the place of what the name held only when every byte was written.
+  if (redirected) {
+    const std::unique_ptr<ReplacingFile> file = std::move(redirected);
+    if (firstError == 0 && !abandoned) return file->Commit(reason);
+    file->Discard();
+    if (abandoned && firstError == 0) return true;
   }
   if (firstError == 0) return true;
   *reason = std::strerror(firstError);

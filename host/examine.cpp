@@ -58,7 +58,12 @@ void DecodeAnalysis(FileResult& result) {
   if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
   const std::span<const std::uint8_t> block = result.analysis.block;
   CoverageBuilder claims;
+  bool named = false;
   result.decodeError = WalkBlock(block, [&](const Item& item, int) {
+    if (!named && !item.levelMark && item.level == 0) {
+      result.fileName = NameInBlock(block, item);
+      named = true;
+    }
     claims.Add(item, NameInBlock(block, item));
     result.columns.Widen(item);
   });

@@ -31,6 +31,7 @@ struct FileResult {
   std::string readFrom;  // the file the bytes are in: path, or the copy of standard input for "-"
   std::uint32_t probe = 0;
   Analysis analysis;
+  std::string fileName;  // the level-0 item's name in the block, as the plug-in wrote it
   std::optional<std::uint64_t> fileSize;   // when the file could be measured
   std::optional<DecodeError> decodeError;  // the first record of the block that does not fit
   std::optional<Coverage> coverage;  // for a block that decoded completely, of a measured file

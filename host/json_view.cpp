@@ -277,7 +277,7 @@ void WriteFileJson(const FileResult& result, std::ostream& out) {
   }
   json.Key("report");
   if (result.analysis.report) {
-    json.String(ReportToUtf8(*result.analysis.report));
+    json.String(ReportToUtf8(*result.analysis.report, result.fileName));
   } else {
     json.Null();
   }

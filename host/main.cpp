@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,11 @@
 #include "host/build_config.h"
 #include "html_page.h"
 #include "json_view.h"
+#include "output_file.h"
 #include "platform.h"
 #include "plugin.h"
 #include "plugin_location.h"
+#include "signal_cleanup.h"
 #include "stdin_file.h"
 #include "terminal_text.h"
 #include "text_encoding.h"
@@ -27,6 +31,15 @@ namespace {
 constexpr int EXIT_ALL_ANALYSED = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;  // also a plug-in that cannot be loaded
+
+#ifdef _WIN32
+constexpr const char* FILE_HELP =
+    "Files to analyse (* and ? expanded, / or \\ between folders); - reads one from standard "
+    "input, at most 4 GiB - 1 bytes";
+#else
+constexpr const char* FILE_HELP =
+    "Files to analyse; - reads one from standard input, at most 4 GiB - 1 bytes";
+#endif
 
 struct Options {
   std::vector<std::string> files;
@@ -91,11 +104,23 @@ bool ChooseColour(const std::string& color) {
 // Opens the file of -o, when one is given.
 bool OpenOutput(const Options& options) {
   if (options.output.empty() || OutputRedirected()) return true;
-  if (!RedirectOutput(ArgumentPath(options.output))) {
-    Complain("zda-dump: cannot write " + DisplayArgument(options.output));
+  std::string reason;
+  if (!RedirectOutput(ArgumentPath(options.output), &reason)) {
+    Complain("zda-dump: cannot write " + DisplayArgument(options.output) + ": " +
+             TerminalSafe(reason));
     return false;
   }
   return true;
+}
+
+// -o may not name a file that is about to be read: an input, standard input or the plug-in.
+bool CheckOutput(const Options& options, const std::filesystem::path& plugin) {
+  if (options.output.empty()) return true;
+  const std::string clash = OutputClash(options.output, options.files, plugin);
+  if (clash.empty()) return true;
+  Complain("zda-dump: -o " + DisplayArgument(options.output) + " is " + clash +
+           ", which writing would destroy; nothing written");
+  return false;
 }
 
 PluginChoice FindPlugin(const Options& options, const char* argv0) {
@@ -174,12 +199,33 @@ int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesyst
   return EXIT_ALL_ANALYSED;
 }
 
+// Whether the file can be opened for reading; a folder cannot.
+bool Readable(const std::string& path) {
+  const std::filesystem::path file = ArgumentPath(path);
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) return false;
+  std::ifstream stream(file, std::ios::binary);
+  return stream.is_open();
+}
+
 int RunProbe(Plugin& plugin, const Options& options) {
+  int status = EXIT_ALL_ANALYSED;
   for (const std::string& file : options.files) {
-    Write(std::to_string(plugin.IsSupported(PathForPlugin(options, file))) + " " +
-          DisplayArgument(file) + "\n");
+    const std::string& path = PathForPlugin(options, file);
+    const std::uint32_t answer = plugin.IsSupported(path);
+    // The answer 0 also stands for a file that cannot be opened, which is a failure: reported with
+    // the message the analysis gives it, as in every other mode.
+    if (answer == 0 && !Readable(path)) {
+      const Analysis analysis = plugin.Analyze(path, false);
+      if (!analysis.success) {
+        Complain(DisplayArgument(file) + ": " + DisplayCp932(analysis.message));
+        status = EXIT_SOME_FAILED;
+        continue;
+      }
+    }
+    Write(std::to_string(answer) + " " + DisplayArgument(file) + "\n");
   }
-  return EXIT_ALL_ANALYSED;
+  return status;
 }
 
 // --raw and --raw-report: the exact bytes the plug-in handed over, nothing else on stdout.
@@ -235,6 +281,8 @@ int RunHtml(Plugin& plugin, const Options& options) {
   if (!OpenOutput(options)) return EXIT_USAGE;
   SetStdoutBinary();
   if (!page.Write(CheckedOut(), &reason)) {
+    // A page cut short is no page: the file of -o is not made.
+    AbandonOutput();
     Complain(DisplayArgument(file) + ": " + TerminalSafe(reason));
     return EXIT_SOME_FAILED;
   }
@@ -264,13 +312,15 @@ int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
 }
 
 int Run(int argc, char** argv) {
+  RemoveLeftoversOnSignals();
   Options options;
   CLI::App app{
       "Shows the structure of TGA and Sun raster files, as analysed by the ZDA_IMG.zda "
-      "plug-in.\nExit status: 0 every file analysed, 1 some file failed, 2 usage error or "
-      "plug-in not loadable.",
+      "plug-in.\nExit status: 0 every file analysed, 1 some file failed or the output could not "
+      "be written, 2 usage error or plug-in not loadable; a reader that goes away ends it with "
+      "SIGPIPE, as any filter.",
       "zda-dump"};
-  app.add_option("FILE", options.files, "Files to analyse; - reads one from standard input");
+  app.add_option("FILE", options.files, FILE_HELP);
   auto* json = app.add_flag("--json", options.json, "One JSON document per file, one per line");
   auto* raw = app.add_flag("--raw", options.raw, "Write the analysed-data block of FILE as is");
   auto* rawReport = app.add_flag("--raw-report", options.rawReport,
@@ -286,10 +336,12 @@ int Run(int argc, char** argv) {
              "end and every gap")
       ->check(CLI::IsMember({"auto", "all", "windows"}));
   app.add_option("-o,--output", options.output,
-                 "Write to this file instead of stdout (as is, without a shell re-encoding it)");
-  auto* probe =
-      app.add_flag("--probe", options.probe,
-                   "Print the plug-in's support answer (0, 1 Sun raster, 2 TGA) per FILE");
+                 "Write to this file instead of stdout (as is, without a shell re-encoding it); "
+                 "it takes the old file's place once complete, and may not be a FILE or the "
+                 "plug-in");
+  auto* probe = app.add_flag("--probe", options.probe,
+                             "Print the plug-in's support answer (0, 1 Sun raster, 2 TGA) per "
+                             "FILE; a FILE that cannot be opened fails");
   json->excludes(raw, rawReport, probe, html);
   html->excludes(raw, rawReport, probe);
   raw->excludes(rawReport, probe);
@@ -321,6 +373,7 @@ int Run(int argc, char** argv) {
     Complain("zda-dump: no FILE given (see zda-dump --help)");
     return EXIT_USAGE;
   }
+  options.files = ExpandFileArguments(options.files);
   if (!CheckStdinOptions(options)) return EXIT_USAGE;
   if ((options.raw || options.rawReport || options.html) && options.files.size() != 1) {
     Complain(std::string("zda-dump: ") +
@@ -331,12 +384,13 @@ int Run(int argc, char** argv) {
     return EXIT_USAGE;
   }
 
+  const PluginChoice choice = FindPlugin(options, argv[0]);
+  if (!CheckOutput(options, choice.file)) return EXIT_USAGE;
   // The host's own version even when the plug-in turns out not to load.
   if (options.version) {
     if (!OpenOutput(options)) return EXIT_USAGE;
     Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
   }
-  const PluginChoice choice = FindPlugin(options, argv[0]);
   if (choice.file.empty()) return EXIT_USAGE;
   const std::filesystem::path& pluginFile = choice.file;
   std::string reason;

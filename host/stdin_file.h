@@ -1,10 +1,14 @@
 // Standard input as a file the plug-in can open. The plug-in reads a path and takes the format of
 // a TGA file from the name's extension, so `zda-dump -` copies its input into a folder of its own
-// under the name the plug-in is to see; the file and the folder go when the copy goes.
+// under the name the plug-in is to see; the file and the folder go when the copy goes, or when a
+// signal ends the program first.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,9 +17,18 @@ namespace zda::dump {
 // The name the plug-in sees when --name is not given.
 inline constexpr const char* STDIN_DEFAULT_NAME = "stdin";
 
+// The largest file the plug-in analyses (4 GiB - 1): standard input is not copied past it.
+inline constexpr std::uint64_t STDIN_MAX_BYTES = 0xFFFFFFFFULL;
+
 // The final component of a --name (after the last '/' or '\'); empty when there is none, as for
 // "dir/", "." or "..".
 std::string NameForPlugin(std::string_view name);
+
+enum class CopyOutcome { COPIED, TOO_LARGE, FAILED };
+
+// Copies in to out until in ends; TOO_LARGE, having copied at most limit bytes, as soon as in
+// holds more than limit; FAILED with the reason on a read or write error.
+CopyOutcome CopyAtMost(std::FILE* in, std::FILE* out, std::uint64_t limit, std::string* reason);
 
 class StdinFile {
  public:
@@ -26,28 +39,30 @@ class StdinFile {
   StdinFile(const StdinFile&) = delete;
   StdinFile& operator=(const StdinFile&) = delete;
 
-  const std::string& Path() const { return path_; }
+  // The copy, named as a command-line argument names a file (UTF-8 on Windows).
+  const std::string& Path() const { return argument_; }
 
  private:
   StdinFile() = default;
 
-  std::string directory_;
-  std::string path_;  // empty until the file exists
+  std::filesystem::path directory_;
+  std::filesystem::path path_;  // empty until the file exists
+  std::string argument_;
 };
 
 // The system's part, in stdin_file_posix.cpp and stdin_file_windows.cpp.
 
 // A new folder in the temporary folder that only this user can enter (mkdtemp, or a folder
 // created only if new); empty with the reason when none can be made.
-std::string MakePrivateTempDirectory(std::string* reason);
-// Creates path for writing in binary mode, failing when anything is already there.
-std::FILE* CreateNewFile(const std::string& path);
+std::filesystem::path MakePrivateTempDirectory(std::string* reason);
+// Creates path for writing in binary mode, failing with the reason when anything is already
+// there.
+std::FILE* CreateNewFile(const std::filesystem::path& path, std::string* reason);
 // Standard input without line-end translation.
 void SetStdinBinary();
-// Removes a file and an empty folder; quietly, as nothing can be done about a failure here.
-void RemoveFileQuietly(const std::string& path);
-void RemoveDirectoryQuietly(const std::string& path);
-// The separator that joins a folder and a name.
-char PathSeparator();
+// When standard input is a regular file: the bytes from its position to its end.
+std::optional<std::uint64_t> StdinBytesLeft();
+// Removes an empty folder; quietly, as nothing can be done about a failure here.
+void RemoveDirectoryQuietly(const std::filesystem::path& path);
 
 }  // namespace zda::dump

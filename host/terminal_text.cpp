@@ -76,8 +76,8 @@ std::string DisplayCp932(std::string_view bytes) {
   return TerminalSafe(Cp932ToUtf8Lossy(bytes));
 }
 
-std::string DisplayReport(std::string_view report) {
-  const ReportParts parts = SplitReportFileName(report);
+std::string DisplayReport(std::string_view report, std::string_view fileName) {
+  const ReportParts parts = SplitReportFileName(report, fileName);
   return ReportLines(parts.before) + DisplayPluginPath(parts.name) + ReportLines(parts.after);
 }
 

@@ -20,8 +20,8 @@ std::string DisplayFilesystemPath(const std::filesystem::path& path);
 std::string DisplayPluginPath(std::string_view path);
 // A code-page-932 text of the plug-in, for the terminal.
 std::string DisplayCp932(std::string_view bytes);
-// The plug-in's report for the terminal: LF line ends, the file name as DisplayPluginPath shows
-// it, every other control escaped.
-std::string DisplayReport(std::string_view report);
+// The plug-in's report for the terminal: LF line ends, the file name (the block's, fileName) as
+// DisplayPluginPath shows it, every other control escaped.
+std::string DisplayReport(std::string_view report, std::string_view fileName);
 
 }  // namespace zda::dump

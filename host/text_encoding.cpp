@@ -142,20 +142,26 @@ std::string ValidUtf8(std::string_view bytes) {
   return out;
 }
 
-ReportParts SplitReportFileName(std::string_view report) {
+ReportParts SplitReportFileName(std::string_view report, std::string_view fileName) {
   constexpr std::string_view NAME_LABEL = "File name       : ";
-  // The line after the name, so that a name holding a line end is still taken whole.
+  constexpr std::string_view LINE_END = "\r\n";
+  // The line after the name, for a report that does not repeat the block's name.
   constexpr std::string_view NEXT_LINE = "\r\nFile size       : ";
   const std::size_t label = report.find(NAME_LABEL);
   if (label == std::string_view::npos) return {{}, {}, report};
   const std::size_t start = label + NAME_LABEL.size();
+  if (report.substr(start, fileName.size()) == fileName &&
+      report.substr(start + fileName.size()).starts_with(LINE_END)) {
+    return {report.substr(0, start), report.substr(start, fileName.size()),
+            report.substr(start + fileName.size())};
+  }
   const std::size_t end = report.find(NEXT_LINE, start);
   if (end == std::string_view::npos) return {{}, {}, report};
   return {report.substr(0, start), report.substr(start, end - start), report.substr(end)};
 }
 
-std::string ReportToUtf8(std::string_view report) {
-  const ReportParts parts = SplitReportFileName(report);
+std::string ReportToUtf8(std::string_view report, std::string_view fileName) {
+  const ReportParts parts = SplitReportFileName(report, fileName);
   return Cp932ToUtf8Lossy(parts.before) + PathToUtf8(parts.name) + Cp932ToUtf8Lossy(parts.after);
 }
 

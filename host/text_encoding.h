@@ -22,17 +22,20 @@ Cp932ConverterFn ReplaceCp932Converter(Cp932ConverterFn converter);
 std::string ValidUtf8(std::string_view bytes);
 
 // The plug-in's report around its file-name line: that name is the path's own bytes (the ANSI
-// code page on Windows), not code page 932 like the rest. name is empty and after is the whole
-// report when the line cannot be found.
+// code page on Windows), not code page 932 like the rest. fileName is the name the plug-in
+// recorded in the block (the level-0 item), which the report repeats: taken by its length, a name
+// that holds a line end and a label is still one name. A report that does not repeat it is split
+// before the next line's label. name is empty and after is the whole report when the line cannot
+// be found.
 struct ReportParts {
   std::string_view before;  // up to the name, its label included
   std::string_view name;
   std::string_view after;  // from the line end after the name
 };
-ReportParts SplitReportFileName(std::string_view report);
+ReportParts SplitReportFileName(std::string_view report, std::string_view fileName);
 
 // The report as UTF-8, its file name shown as the tree shows the level-0 name.
-std::string ReportToUtf8(std::string_view report);
+std::string ReportToUtf8(std::string_view report, std::string_view fileName);
 
 struct QuotedText {
   std::string text;  // with its quotes

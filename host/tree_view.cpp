@@ -254,8 +254,8 @@ std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize, st
   return out;
 }
 
-std::string ReportSection(const std::string& report, bool colour) {
-  std::string out = DisplayReport(report);
+std::string ReportSection(const std::string& report, std::string_view fileName, bool colour) {
+  std::string out = DisplayReport(report, fileName);
   if (!out.empty() && out.back() != '\n') out += '\n';
   return Paint("report:", BOLD, colour) + "\n" + out;
 }
@@ -338,7 +338,8 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
     out << "\n"
         << CoverageSection(*result.coverage, *result.fileSize, result.columns.fields, colour);
   }
-  if (result.analysis.report) out << "\n" << ReportSection(*result.analysis.report, colour);
+  if (result.analysis.report)
+    out << "\n" << ReportSection(*result.analysis.report, result.fileName, colour);
 }
 
 std::string RenderTree(const FileResult& result, bool colour) {

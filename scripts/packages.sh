@@ -1,4 +1,5 @@
-# The Debian packages the project needs, sourced by scripts/run-main and scripts/run-tests.
+# The Debian packages the project needs, sourced by scripts/run-main, scripts/run-tests and
+# scripts/package.
 # base_packages: configuring and building the linux preset (plug-in, zda-dump, tests).
 # test_packages: everything the test command runs on top (Windows builds, wine, robustness,
 # the format check, the packages and the completion test).
@@ -20,4 +21,28 @@ missing_packages() {
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
       echo "$package"
   done
+}
+
+# package_packages: what scripts/package needs to write every release file: the build's packages,
+# scdoc for the man page, dpkg-dev and file for the .deb's dependencies, the MinGW toolchains for
+# the zips.
+package_packages=(
+  "${base_packages[@]}" scdoc dpkg-dev file
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+)
+
+# Installs those of the packages given as arguments that are missing, when run as root on a system
+# with apt-get; otherwise names them. Messages go to stderr, so that stdout keeps the caller's
+# output.
+install_missing() {
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
+  [ ${#missing[@]} -gt 0 ] && command -v apt-get >/dev/null || return 0
+  if [ "$(id -u)" = 0 ]; then
+    echo "== installing: ${missing[*]}" >&2
+    apt-get update -q >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >&2
+  else
+    echo "== not root: cannot install ${missing[*]}" >&2
+  fi
 }

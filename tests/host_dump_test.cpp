@@ -3,16 +3,23 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "host/build_config.h"
+#include "host/stdin_file.h"
 #include "support/records.h"
 #include "support/run_program.h"
 #include "support/sun_raster_builder.h"
@@ -23,6 +30,8 @@ namespace zda::test {
 namespace {
 
 using Json = nlohmann::json;
+using dump::CopyAtMost;
+using dump::CopyOutcome;
 
 // ---------------------------------------------------------------------------------------------
 // Input files.
@@ -66,6 +75,18 @@ Bytes Tga20File(std::size_t gap = 0) {
   const std::uint32_t extensionOffset = file.AppendExtensionArea(area);
   file.Append({2, 1, 0x01, 0x00});  // postage stamp: 2 x 1 pixels
   file.AppendFooter(extensionOffset, directoryOffset);
+  return file.bytes();
+}
+
+// A TGA file whose developer directory holds entries entries, all naming one field: a few kilobytes
+// that make hundreds of kilobytes of output in every mode.
+Bytes ManyFieldsTga(std::size_t entries) {
+  TgaBuilder file(TrueColorHeader(1, 1, 8));
+  file.Append({0x00});  // the pixel
+  const std::uint32_t fieldOffset = file.Append({'D', 'E', 'V', '!'});
+  const std::uint32_t directoryOffset = file.AppendDeveloperDirectory(
+      std::vector<TgaDeveloperEntryFields>(entries, {7, fieldOffset, 4}));
+  file.AppendFooter(0, directoryOffset);
   return file.bytes();
 }
 
@@ -336,10 +357,23 @@ TEST_F(HostDumpTest, RawModesFailWithTheMessageAndNoBytes) {
 }
 
 TEST_F(HostDumpTest, ProbePrintsTheAnswerThenThePath) {
-  const std::string missing = (dir_.Path() / "missing.tga").string();
-  const Outcome run = Dump({"--probe", tga_, ras_, text_, missing});
+  const Outcome run = Dump({"--probe", tga_, ras_, text_});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "2 " + tga_ + "\n1 " + ras_ + "\n0 " + text_ + "\n0 " + missing + "\n");
+  EXPECT_EQ(run.out, "2 " + tga_ + "\n1 " + ras_ + "\n0 " + text_ + "\n");
+}
+
+// A file that cannot be opened is not a file the plug-in does not support: it fails, as in the
+// other modes.
+TEST_F(HostDumpTest, ProbeReportsAFileThatCannotBeOpened) {
+  const std::string missing = (dir_.Path() / "missing.tga").string();
+  const Outcome run = Dump({"--probe", "--lang", "en", tga_, missing, text_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "2 " + tga_ + "\n0 " + text_ + "\n");
+  EXPECT_EQ(run.err, missing + ": [ZDA_PLUGIN] File open error!\n");
+  const Outcome folder = Dump({"--probe", "--lang", "en", dir_.Path().string()});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.out, "");
+  EXPECT_TRUE(Contains(folder.err, dir_.Path().string() + ": ")) << folder.err;
 }
 
 // A name may hold an escape sequence that would retitle or clear the terminal, or a line feed
@@ -645,6 +679,304 @@ TEST_F(HostDumpTest, RefusesStandardInputTwiceAndANameWithoutIt) {
     EXPECT_EQ(run.out, "") << args[1];
     EXPECT_NE(run.err, "") << args[1];
   }
+}
+
+// A --name the file system refuses is shown escaped, as every name is.
+TEST_F(HostDumpTest, EscapesANameThatCannotBeCreated) {
+  const std::filesystem::path spoolDir = dir_.Path() / "tmp";
+  std::filesystem::create_directories(spoolDir);
+  const std::string name = "\x1B]0;owned\x07" + std::string(300, 'a') + ".tga";
+  const Outcome run = DumpFromStdin(tga_, {"--name", name, "-"}, {"TMPDIR=" + spoolDir.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "zda-dump: -: cannot create ")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "/\\x1B]0;owned\\x07aaaa")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "\x1B")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "\x07")) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(spoolDir));
+}
+
+// The plug-in reads files of at most 4 GiB - 1 bytes: standard input is not copied past that, and
+// a file that is larger already is refused before anything is copied.
+TEST_F(HostDumpTest, RefusesStandardInputLargerThanThePluginReads) {
+  const std::filesystem::path spoolDir = dir_.Path() / "tmp";
+  std::filesystem::create_directories(spoolDir);
+  const std::string huge = dir_.WriteSparse("huge.tga", 0x100000000ULL);
+  const Outcome run =
+      DumpFromStdin(huge, {"--name", "huge.tga", "-"}, {"TMPDIR=" + spoolDir.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "zda-dump: -: standard input is a file of 4294967296 bytes; the plug-in reads files of "
+            "at most 4294967295 bytes (4 GiB - 1)\n");
+  EXPECT_TRUE(std::filesystem::is_empty(spoolDir));
+}
+
+TEST(HostStdinCopyTest, CopiesAtMostTheLimit) {
+  struct Row {
+    std::size_t bytes;
+    CopyOutcome outcome;
+  };
+  for (const Row row : {Row{0, CopyOutcome::COPIED}, Row{100000, CopyOutcome::COPIED},
+                        Row{100001, CopyOutcome::TOO_LARGE}, Row{300000, CopyOutcome::TOO_LARGE}}) {
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    const std::string bytes(row.bytes, 'x');
+    std::fwrite(bytes.data(), 1, bytes.size(), in);
+    std::rewind(in);
+    std::string reason;
+    EXPECT_EQ(CopyAtMost(in, out, 100000, &reason), row.outcome) << row.bytes;
+    // What was copied never passes the limit.
+    EXPECT_LE(std::ftell(out), 100000) << row.bytes;
+    if (row.outcome == CopyOutcome::COPIED) {
+      EXPECT_EQ(std::ftell(out), static_cast<long>(row.bytes));
+    }
+    std::fclose(in);
+    std::fclose(out);
+  }
+}
+
+// Starts zda-dump with in as its standard input and out as its stdout; stderr goes to errPath.
+// prepare runs in the child before the program, with every signal at its default.
+pid_t StartDump(std::vector<std::string> args, std::vector<std::string> environment, int in,
+                int out, const std::string& errPath, const std::function<void()>& prepare = {}) {
+  args.insert(args.begin(), ZDA_DUMP_FILE);
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp = Pointers(environment);
+  const pid_t child = fork();
+  if (child == 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+      std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (prepare) prepare();
+    execve(ZDA_DUMP_FILE, argv.data(), envp.data());
+    _exit(127);
+  }
+  return child;
+}
+
+struct Ending {
+  int status = -1;  // the exit status, -1 when a signal ended the program
+  int signal = 0;   // the signal that ended it, 0 when it exited
+};
+
+Ending WaitFor(pid_t child) {
+  int wait = 0;
+  waitpid(child, &wait, 0);
+  Ending ending;
+  if (WIFEXITED(wait)) ending.status = WEXITSTATUS(wait);
+  if (WIFSIGNALED(wait)) ending.signal = WTERMSIG(wait);
+  return ending;
+}
+
+// True once path holds a folder that holds a file, within a few seconds.
+bool AwaitCopy(const std::filesystem::path& path) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    for (const auto& folder : std::filesystem::directory_iterator(path)) {
+      if (folder.is_directory() && !std::filesystem::is_empty(folder.path())) return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+// Ended by a signal while it reads standard input, zda-dump leaves no copy behind, and ends as the
+// signal would have ended it.
+TEST_F(HostDumpTest, RemovesTheCopyOfStandardInputWhenASignalEndsIt) {
+  const std::filesystem::path spoolDir = dir_.Path() / "tmp";
+  std::filesystem::create_directories(spoolDir);
+  const std::string errPath = (dir_.Path() / "err").string();
+  const int devNull = open("/dev/null", O_WRONLY);
+  // A write to a pipe whose reader is gone would end this test: refused quietly instead.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const pid_t child = StartDump({"--name", "image.tga", "-"}, {"TMPDIR=" + spoolDir.string()},
+                                  input[0], devNull, errPath, [&] { close(input[1]); });
+    close(input[0]);
+    const Bytes start = Tga20File();
+    EXPECT_EQ(write(input[1], start.data(), 20), 20);
+    EXPECT_TRUE(AwaitCopy(spoolDir)) << strsignal(signal);
+    kill(child, signal);
+    const Ending ending = WaitFor(child);
+    close(input[1]);
+    EXPECT_EQ(ending.signal, signal) << strsignal(signal) << " " << ReadAll(errPath);
+    EXPECT_TRUE(std::filesystem::is_empty(spoolDir)) << strsignal(signal);
+  }
+  std::signal(SIGPIPE, previous);
+  close(devNull);
+}
+
+// A reader that goes away ends zda-dump with SIGPIPE, as it ends any filter, in every mode, and
+// the copy of standard input goes with it.
+TEST_F(HostDumpTest, EndsWithSigpipeWhenTheReaderGoesAway) {
+  const std::filesystem::path spoolDir = dir_.Path() / "tmp";
+  std::filesystem::create_directories(spoolDir);
+  const std::string errPath = (dir_.Path() / "err").string();
+  const int input = open(tga_.c_str(), O_RDONLY);
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{},
+                                               {"--json"},
+                                               {"--probe"},
+                                               {"--html"},
+                                               {"--raw"},
+                                               {"--raw-report"}}) {
+    const std::string label = mode.empty() ? "tree" : mode.front();
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), {"--name", "image.tga", "-"});
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    close(output[0]);
+    lseek(input, 0, SEEK_SET);
+    const pid_t child = StartDump(args, {"TMPDIR=" + spoolDir.string()}, input, output[1], errPath);
+    close(output[1]);
+    const Ending ending = WaitFor(child);
+    EXPECT_EQ(ending.signal, SIGPIPE)
+        << label << " exit " << ending.status << " " << ReadAll(errPath);
+    EXPECT_TRUE(std::filesystem::is_empty(spoolDir)) << label;
+  }
+  close(input);
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// -o never writes over what zda-dump is about to read or is running: an input, by any of its
+// names, standard input, or the plug-in.
+TEST_F(HostDumpTest, RefusesAnOutputFileThatIsAnInputOrThePlugin) {
+  const std::string before = ReadAll(tga_);
+  const std::string hard = (dir_.Path() / "hard.tga").string();
+  const std::string soft = (dir_.Path() / "soft.tga").string();
+  std::filesystem::create_hard_link(tga_, hard);
+  std::filesystem::create_symlink(tga_, soft);
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{},
+                                               {"--json"},
+                                               {"--probe"},
+                                               {"--html"},
+                                               {"--raw"},
+                                               {"--raw-report"}}) {
+    for (const std::string& target : {tga_, hard, soft}) {
+      std::vector<std::string> args = mode;
+      args.insert(args.end(), {tga_, "-o", target});
+      const std::string label = (mode.empty() ? "tree" : mode.front()) + " -o " + target;
+      const Outcome run = Dump(args);
+      EXPECT_EQ(run.status, 2) << label << run.err;
+      EXPECT_EQ(run.out, "") << label;
+      EXPECT_TRUE(Contains(run.err, "zda-dump: -o " + target + " is the input " + tga_))
+          << label << run.err;
+      EXPECT_EQ(ReadAll(tga_), before) << label;
+    }
+  }
+  const Outcome second = Dump({ras_, soft, "-o", hard});
+  EXPECT_EQ(second.status, 2) << second.err;
+  EXPECT_EQ(ReadAll(tga_), before);
+
+  const Outcome fromStdin = DumpFromStdin(tga_, {"--name", "image.tga", "-", "-o", hard});
+  EXPECT_EQ(fromStdin.status, 2) << fromStdin.err;
+  EXPECT_TRUE(Contains(fromStdin.err, "is standard input")) << fromStdin.err;
+  EXPECT_EQ(ReadAll(tga_), before);
+
+  // A copy of the plug-in, so that a failure here leaves the suite's own plug-in whole.
+  const std::string plugin = (dir_.Path() / "plugin" / "ZDA_IMG.zda").string();
+  std::filesystem::create_directories(dir_.Path() / "plugin");
+  std::filesystem::copy_file(ZDA_PLUGIN_FILE, plugin);
+  const std::string pluginBytes = ReadAll(plugin);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{tga_}, {"--version"}, {"--raw", tga_}}) {
+    std::vector<std::string> line = {"--plugin", plugin, "-o", plugin};
+    line.insert(line.end(), args.begin(), args.end());
+    const Outcome run = Dump(line);
+    EXPECT_EQ(run.status, 2) << args.front() << run.err;
+    EXPECT_TRUE(Contains(run.err, "zda-dump: -o " + plugin + " is the plug-in")) << run.err;
+    EXPECT_EQ(ReadAll(plugin), pluginBytes) << args.front();
+  }
+  EXPECT_EQ(FolderEntries(dir_.Path() / "plugin"), std::vector<std::string>{"ZDA_IMG.zda"});
+}
+
+// The file of -o takes its new content whole or not at all: a write that fails part way leaves
+// what it held before, and no other file.
+TEST_F(HostDumpTest, ReplacesTheOutputFileOnlyWhenEveryByteIsWritten) {
+  const std::filesystem::path folder = dir_.Path() / "out";
+  std::filesystem::create_directories(folder);
+  const std::string target = (folder / "page.txt").string();
+  const std::string errPath = (dir_.Path() / "err").string();
+  {
+    std::ofstream old(target, std::ios::binary);
+    old << "what the file held\n";
+  }
+  std::filesystem::permissions(target, std::filesystem::perms(0640));
+  const std::string many = dir_.Write("many.tga", ManyFieldsTga(2000));
+  const int devNull = open("/dev/null", O_RDWR);
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{"--color=never"}, {"--json"}, {"--html"}, {"--raw"}}) {
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), {many, "-o", target});
+    // A file-size limit below the output, the limit's signal ignored: the write fails (EFBIG).
+    // (The limit leaves room for the log of a memory checker that runs the program.)
+    const pid_t child = StartDump(args, {}, devNull, devNull, errPath, [] {
+      const rlimit limit{64 * 1024, 64 * 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, SIG_IGN);
+    });
+    const Ending ending = WaitFor(child);
+    const std::string err = ReadAll(errPath);
+    EXPECT_EQ(ending.status, 1) << mode.front() << err;
+    EXPECT_TRUE(Contains(err, "zda-dump: cannot write the output: ")) << mode.front() << err;
+    const std::string kept = ReadAll(target);
+    EXPECT_TRUE(kept == "what the file held\n") << mode.front() << ": " << kept.size() << " bytes";
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"page.txt"}) << mode.front();
+  }
+  close(devNull);
+
+  // Written whole, the new content takes the old file's place and keeps its permissions.
+  const Outcome replaced = Dump({"--json", tga_, "-o", target});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(ReadAll(target), Dump({"--json", tga_}).out);
+  EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"page.txt"});
+  // A new file gets the permissions any new file gets.
+  const std::string fresh = (folder / "new.txt").string();
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(Dump({"--probe", tga_, "-o", fresh}).status, 0);
+  EXPECT_EQ(std::filesystem::status(fresh).permissions(), std::filesystem::perms(0666 & ~mask));
+  // Through a symbolic link, the file it points to is replaced and the link kept.
+  const std::string link = (folder / "link.txt").string();
+  std::filesystem::create_symlink(target, link);
+  EXPECT_EQ(Dump({"--probe", tga_, "-o", link}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadAll(target), "2 " + tga_ + "\n");
+}
+
+// The plug-in's report names the file on its first lines; a name that holds a line end and the
+// next line's label is still one name, shown escaped, and adds no line to the report.
+TEST_F(HostDumpTest, ShowsAReportFileNameThatHoldsLineEndsAsOneName) {
+  const std::string name = "a\r\nFile size       : 1 bytes\r\nFile type       : Sun raster.tga";
+  const std::string path = dir_.Write(name, Tga20File());
+  const Outcome tree = Dump({"--lang", "en", path});
+  EXPECT_EQ(tree.status, 0) << tree.err;
+  EXPECT_TRUE(Contains(tree.out,
+                       "File name       : a\\x0D\\x0AFile size       : 1 bytes\\x0D\\x0AFile "
+                       "type       : Sun raster.tga\nFile size       : "))
+      << tree.out;
+  EXPECT_FALSE(Contains(tree.out, "\nFile size       : 1 bytes")) << tree.out;
+  EXPECT_FALSE(Contains(tree.out, "\nFile type       : Sun raster")) << tree.out;
+  const Json document = Json::parse(Dump({"--json", path}).out);
+  EXPECT_TRUE(Contains(document["report"].get<std::string>(),
+                       "File name       : " + name + "\r\nFile size       : "));
 }
 
 TEST_F(HostDumpTest, PaintsOnATerminalUnlessNoColorAndWhenAskedTo) {

@@ -142,7 +142,7 @@ TEST(HostTreeViewTest, ShowsTheReportsFileNameAsTheTreeShowsIt) {
   EXPECT_NE(tree.find("File name       : caf\xC3\xA9\\x1B.tga\nFile size       : 20 bytes\n"),
             std::string::npos)
       << tree;
-  EXPECT_EQ(ReportToUtf8(*result.analysis.report),
+  EXPECT_EQ(ReportToUtf8(*result.analysis.report, result.fileName),
             "----\r\nFile name       : caf\xC3\xA9\x1B.tga\r\nFile size       : 20 bytes\r\n");
 }
 

@@ -68,4 +68,7 @@ if(TARGET zda-dump)
   add_wine_test(zda-dump-names)
   set_property(TEST wine64.zda-dump-names APPEND PROPERTY ENVIRONMENT
     ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>)
+  add_wine_test(zda-dump-arguments)
+  set_property(TEST wine64.zda-dump-arguments APPEND PROPERTY ENVIRONMENT
+    ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>)
 endif()

@@ -9,6 +9,8 @@
 #                      blocks and reports as the Linux one (ZDA_DUMP_LINUX) for every file
 #   zda-dump-names     the Windows zda-dump, on a Western system, opens and shows a file whose
 #                      name holds characters outside the ANSI code page
+#   zda-dump-arguments the Windows zda-dump's command line: wildcards, slashes, --name for
+#                      standard input, -o naming an input (zda_dump_arguments.sh)
 # Without wine64 (or, for the dialog, Xvfb and ImageMagick) the test is skipped (exit 77);
 # under CI=true it fails instead.
 set -euo pipefail
@@ -245,8 +247,10 @@ test_dialog() {
   timeout "$WINE_TIMEOUT" xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" dialog-on-screen
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/zda_dump_arguments.sh"
+
 case $test_name in
-  interface | analysis-parity | zda-dump-parity | zda-dump-names) ;;
+  interface | analysis-parity | zda-dump-parity | zda-dump-names | zda-dump-arguments) ;;
   dialog)
     require xvfb-run xvfb
     require xauth xauth
