@@ -54,8 +54,20 @@ void ItemColumns::Widen(const Item& item) {
   }
 }
 
+std::span<const std::uint8_t> ShownBlock(const FileResult& result) {
+  if (result.analysis.success) return result.analysis.block;
+  if (result.diagnosis) return result.diagnosis->partialBlock;
+  return {};
+}
+
 void DecodeAnalysis(FileResult& result) {
-  if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
+  if (!result.analysis.success) {
+    // The records of a failed analysis end where it stopped: only the columns are measured.
+    if (!result.diagnosis) return;
+    (void)WalkBlock(ShownBlock(result), [&](const Item& item, int) { result.columns.Widen(item); });
+    return;
+  }
+  if (!result.analysis.blockProblem.empty()) return;
   const std::span<const std::uint8_t> block = result.analysis.block;
   CoverageBuilder claims;
   bool named = false;
@@ -79,6 +91,9 @@ FileResult Examine(Plugin& plugin, const std::string& path) {
   const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(path), error);
   if (!error) result.fileSize = size;
   result.analysis = plugin.Analyze(path, true);
+  if (!result.analysis.success) {
+    result.diagnosis = Diagnose(PluginFileName(path), plugin.Language(), result.analysis.message);
+  }
   DecodeAnalysis(result);
   return result;
 }

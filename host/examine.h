@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "block_decoder.h"
 #include "coverage.h"
+#include "diagnosis.h"
 #include "plugin.h"
 
 namespace zda::dump {
@@ -36,6 +38,9 @@ struct FileResult {
   std::optional<DecodeError> decodeError;  // the first record of the block that does not fit
   std::optional<Coverage> coverage;  // for a block that decoded completely, of a measured file
   ItemColumns columns;               // of the items the walk of the block handed over
+  // Why the plug-in failed, when it failed and zda-dump's analysis agrees with it; its partial
+  // block is walked by the views as the block of a success is.
+  std::optional<Diagnosis> diagnosis;
 
   bool Succeeded() const;
   // Why the file counts as failed, as UTF-8; empty when it succeeded.
@@ -45,7 +50,12 @@ struct FileResult {
 FileResult Examine(Plugin& plugin, const std::string& path);
 
 // Checks the block of a successful analysis, measures the file's coverage and sizes the tree's
-// columns, in one walk.
+// columns, in one walk. For a failed analysis with a diagnosis, sizes the columns of the items
+// read before the failure.
 void DecodeAnalysis(FileResult& result);
+
+// The block the views walk: the plug-in's block of a success, the records written before the
+// failure of a diagnosed failure, else nothing.
+std::span<const std::uint8_t> ShownBlock(const FileResult& result);
 
 }  // namespace zda::dump

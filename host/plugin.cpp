@@ -50,6 +50,7 @@ Plugin::~Plugin() {
 }
 
 void Plugin::SetLanguage(std::uint32_t language) {
+  language_ = language;
   setLanguage_(language);
 }
 

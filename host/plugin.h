@@ -40,6 +40,8 @@ class Plugin {
   Plugin& operator=(const Plugin&) = delete;
 
   void SetLanguage(std::uint32_t language);
+  // The language of the last SetLanguage (Japanese until then, as in the plug-in).
+  std::uint32_t Language() const { return language_; }
   // path as given on the command line (PluginFileName makes the plug-in's form of it).
   std::uint32_t IsSupported(const std::string& path);
   Analysis Analyze(const std::string& path, bool wantReport);
@@ -52,6 +54,7 @@ class Plugin {
   std::optional<std::string> TakeReport(LocalHandle block);
 
   void* library_ = nullptr;
+  std::uint32_t language_ = LANGUAGE_JAPANESE;
   GetHeadAnalyzedDataFn getHeadAnalyzedData_ = nullptr;
   GetLastErrMsgFn getLastErrMsg_ = nullptr;
   GetPluginInfoFn getPluginInfo_ = nullptr;
