@@ -21,6 +21,10 @@ _zda_dump() {
       COMPREPLY=($(compgen -W 'auto all windows' -- "$cur"))
       return
       ;;
+    --as)
+      COMPREPLY=($(compgen -W 'tga' -- "$cur"))
+      return
+      ;;
     -o | --output)
       _filedir html
       return
@@ -33,7 +37,7 @@ _zda_dump() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--help --json --raw --raw-report --html --html-bytes --output --probe
-      --color --lang --plugin --name --version' -- "$cur"))
+      --color --lang --plugin --name --as --version' -- "$cur"))
     return
   fi
 

@@ -22,6 +22,15 @@ std::vector<std::uint8_t> TakeLinkedBlock(HLOCAL block, std::uint32_t size) {
   return bytes;
 }
 
+// The argument as a shell takes it back: quoted when it holds anything but the usual characters
+// of a path.
+std::string ShellWord(const std::string& argument) {
+  const bool plain = !argument.empty() && argument.find_first_not_of(
+                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789._/-:\\+") == std::string::npos;
+  return plain ? argument : "\"" + argument + "\"";
+}
+
 }  // namespace
 
 std::optional<Diagnosis> Diagnose(const std::string& pluginPath, std::uint32_t language,
@@ -44,6 +53,29 @@ std::optional<Diagnosis> Diagnose(const std::string& pluginPath, std::uint32_t l
   return diagnosis;
 }
 
+std::string Hint(const Diagnosis& diagnosis, const std::string& argument, std::uint32_t language) {
+  if (!diagnosis.tgaLook) return {};
+  const TgaLook& look = *diagnosis.tgaLook;
+  const std::string shape = std::to_string(look.width) + " x " + std::to_string(look.height);
+  const bool fromStdin = argument == "-";
+  const std::string command =
+      fromStdin ? "zda-dump --name NAME.tga -" : "zda-dump --as tga " + ShellWord(argument);
+  if (language == LANGUAGE_ENGLISH) {
+    const std::string what = look.footer
+                                 ? "it ends in a TGA 2.0 footer"
+                                 : "its first 18 bytes read as a TGA header (image type " +
+                                       std::to_string(look.imageType) + ", " + shape + ", " +
+                                       std::to_string(look.pixelDepth) + " bits a pixel)";
+    return what + "; " + command + " analyses it as a TGA file";
+  }
+  const std::string what = look.footer
+                               ? "TGA 2.0 のフッターで終わっています"
+                               : "先頭 18 バイトは TGA のヘッダーとして読めます（画像タイプ " +
+                                     std::to_string(look.imageType) + "、" + shape + "、" +
+                                     std::to_string(look.pixelDepth) + " ビット/ピクセル）";
+  return what + "。" + command + " で TGA ファイルとして解析できます";
+}
+
 std::vector<ReasonValue> ReasonValues(const Reason& reason) {
   std::vector<ReasonValue> values;
   for (int i = 0; i < REASON_VALUES; ++i) {
@@ -56,6 +88,10 @@ std::vector<ReasonValue> ReasonValues(const Reason& reason) {
 
 std::string ReasonKindName(const Reason& reason) {
   return ReasonName(reason.id);
+}
+
+bool ReasonHasPlace(const Reason& reason) {
+  return zda::ReasonHasPlace(reason.id);
 }
 
 }  // namespace zda::dump

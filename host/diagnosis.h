@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error/failure.h"
+#include "tga_look.h"
 
 namespace zda::dump {
 
@@ -19,6 +20,9 @@ struct Diagnosis {
   std::string message;  // the plug-in table's text of the code, code page 932, as the plug-in
                         // words it in the language chosen
   std::string text;     // the reason in words, in the language chosen (code page 932)
+  // For a file the plug-in did not recognise: how its first bytes read as a TGA header, if they
+  // do; the views turn it into a hint on how to analyse the file anyway.
+  std::optional<TgaLook> tgaLook;
 };
 
 // The analysis of pluginPath (the name the plug-in was given), in language (0 Japanese,
@@ -26,6 +30,11 @@ struct Diagnosis {
 // pluginMessage: the plug-in loaded is not the code linked in.
 std::optional<Diagnosis> Diagnose(const std::string& pluginPath, std::uint32_t language,
                                   const std::string& pluginMessage);
+
+// What the user can do about the failure, in the language (0 Japanese, 1 English), as UTF-8; empty
+// when zda-dump knows nothing to suggest. argument names the file as the user gave it ("-" for
+// standard input).
+std::string Hint(const Diagnosis& diagnosis, const std::string& argument, std::uint32_t language);
 
 // The names and forms of a reason's values, for the views.
 struct ReasonValue {
@@ -36,5 +45,7 @@ struct ReasonValue {
 std::vector<ReasonValue> ReasonValues(const Reason& reason);
 // The stable name of a reason's kind ("larger-than-file").
 std::string ReasonKindName(const Reason& reason);
+// Whether the reason names a place in the file: its offset, and its size where not 0.
+bool ReasonHasPlace(const Reason& reason);
 
 }  // namespace zda::dump

@@ -91,8 +91,13 @@ FileResult Examine(Plugin& plugin, const std::string& path) {
   const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(path), error);
   if (!error) result.fileSize = size;
   result.analysis = plugin.Analyze(path, true);
+  result.language = plugin.Language();
   if (!result.analysis.success) {
     result.diagnosis = Diagnose(PluginFileName(path), plugin.Language(), result.analysis.message);
+    if (result.diagnosis &&
+        result.diagnosis->failure.reason.id == ReasonId::FORMAT_NOT_RECOGNISED) {
+      result.diagnosis->tgaLook = LookAsTga(ArgumentPath(path));
+    }
   }
   DecodeAnalysis(result);
   return result;

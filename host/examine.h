@@ -41,6 +41,7 @@ struct FileResult {
   // Why the plug-in failed, when it failed and zda-dump's analysis agrees with it; its partial
   // block is walked by the views as the block of a success is.
   std::optional<Diagnosis> diagnosis;
+  std::uint32_t language = LANGUAGE_JAPANESE;  // of the plug-in's messages, for the views' texts
 
   bool Succeeded() const;
   // Why the file counts as failed, as UTF-8; empty when it succeeded.

@@ -61,11 +61,11 @@ void WriteJsonDocument(std::ostream& out, const FileResult& result) {
   WriteFileJson(result, out);
 }
 
-// Every item of the file's block, parents before their children.
+// Every item of the block the page shows (a success's, or the items read before a failure),
+// parents before their children.
 void VisitBlockItems(const FileResult& result,
                      const std::function<void(const Item& item, int depth)>& visit) {
-  // Only a file that succeeded gets a page, so its block decodes to the end.
-  (void)WalkBlock(result.analysis.block, visit);
+  (void)WalkBlock(ShownBlock(result), visit);
 }
 
 void WriteModel(std::ostream& out, const FileResult& result) {
@@ -185,6 +185,12 @@ std::vector<std::uint64_t> WindowPlaces(const FileResult& result, std::uint64_t 
     for (const ByteRange& gap : result.coverage->uncovered) add(gap);
     for (const Overlap& overlap : result.coverage->overlapping) add(overlap.range);
     for (const ByteRange& beyond : result.coverage->beyondEnd) add(beyond);
+  }
+  // Where a failed analysis stopped.
+  if (result.diagnosis && ReasonHasPlace(result.diagnosis->failure.reason)) {
+    const Reason& reason = result.diagnosis->failure.reason;
+    places.push_back(reason.offset);
+    places.push_back(reason.offset + reason.size);
   }
   return places;
 }

@@ -42,7 +42,8 @@ struct PagePlan {
 
 PagePlan PlanPage(const FileResult& result, PageBytes mode);
 
-// The page of a file that succeeded. Open reads nothing yet but makes sure the file is there as it
+// The page of a file: of what the analysis found, or of a failure with the items read before it.
+// Open reads nothing yet but makes sure the file is there as it
 // was analysed, so that a file that cannot be read fails before anything is written.
 class HtmlPage {
  public:

@@ -67,6 +67,11 @@ class JsonWriter {
     serializer_.dump(number_, false, false, 0);
   }
 
+  void Signed(std::int64_t number) {
+    signed_ = number;
+    serializer_.dump(signed_, false, false, 0);
+  }
+
   void Bool(bool value) { buffer_ += value ? "true" : "false"; }
   void Null() { buffer_ += "null"; }
 
@@ -82,6 +87,7 @@ class JsonWriter {
   std::string buffer_;
   Json text_ = std::string();
   Json number_ = 0u;
+  Json signed_ = 0;
   nlohmann::detail::serializer<Json> serializer_;
 };
 
@@ -222,6 +228,72 @@ void WriteCoverage(JsonWriter& json, const Coverage& coverage) {
   json.Raw("}");
 }
 
+const char* TableName(MessageTable table) {
+  return table == MessageTable::STREAM ? "stream" : "plugin";
+}
+
+// Why the plug-in failed: the failure's code and reason with its figures, in words, and a hint
+// when there is one.
+void WriteDiagnosis(JsonWriter& json, const FileResult& result) {
+  const Diagnosis& diagnosis = *result.diagnosis;
+  const Failure& failure = diagnosis.failure;
+  const Reason& reason = failure.reason;
+  json.Raw("{");
+  json.Key("table", true);
+  json.String(TableName(failure.table));
+  json.Key("code");
+  json.Number(static_cast<std::uint64_t>(static_cast<std::uint32_t>(failure.code)));
+  json.Key("message");
+  json.String(Cp932ToUtf8Lossy(diagnosis.message));
+  json.Key("reason");
+  json.String(ReasonKindName(reason));
+  json.Key("structure");
+  if (reason.structure != nullptr) {
+    json.String(reason.structure);
+  } else {
+    json.Null();
+  }
+  json.Key("field");
+  if (reason.field != nullptr) {
+    json.String(reason.field);
+  } else {
+    json.Null();
+  }
+  // A reason about the file as a whole (empty, not opened) names no place in it.
+  const bool placed = ReasonHasPlace(reason);
+  json.Key("offset");
+  if (placed) {
+    json.Number(reason.offset);
+  } else {
+    json.Null();
+  }
+  json.Key("size");
+  if (placed) {
+    json.Number(reason.size);
+  } else {
+    json.Null();
+  }
+  json.Key("values");
+  json.Raw("{");
+  bool first = true;
+  for (const ReasonValue& value : ReasonValues(reason)) {
+    json.Key(value.name, first);
+    json.Signed(value.value);
+    first = false;
+  }
+  json.Raw("}");
+  json.Key("text");
+  json.String(Cp932ToUtf8Lossy(diagnosis.text));
+  json.Key("hint");
+  const std::string hint = Hint(diagnosis, result.path, result.language);
+  if (hint.empty()) {
+    json.Null();
+  } else {
+    json.String(hint);
+  }
+  json.Raw("}");
+}
+
 }  // namespace
 
 void WriteFileJson(const FileResult& result, std::ostream& out) {
@@ -278,6 +350,22 @@ void WriteFileJson(const FileResult& result, std::ostream& out) {
   json.Key("report");
   if (result.analysis.report) {
     json.String(ReportToUtf8(*result.analysis.report, result.fileName));
+  } else {
+    json.Null();
+  }
+  // A failure's reason and the items read before it; new keys, so "items" keeps its meaning.
+  json.Key("diagnosis");
+  if (result.diagnosis) {
+    WriteDiagnosis(json, result);
+  } else {
+    json.Null();
+  }
+  json.Key("partialItems");
+  if (result.diagnosis) {
+    ItemsWriter partial(json);
+    (void)WalkBlock(result.diagnosis->partialBlock,
+                    [&](const Item& item, int depth) { partial.Add(item, depth); });
+    partial.Finish();
   } else {
     json.Null();
   }

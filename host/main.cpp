@@ -22,6 +22,7 @@
 #include "stdin_file.h"
 #include "terminal_text.h"
 #include "text_encoding.h"
+#include "tga_alias.h"
 #include "tree_view.h"
 
 namespace zda::dump {
@@ -54,14 +55,11 @@ struct Options {
   std::string color = "auto";
   std::string lang;
   std::string plugin;
-  std::string name;       // --name: what the plug-in sees for standard input
-  std::string stdinPath;  // where standard input was copied to, for "-"
+  std::string name;               // --name: what the plug-in sees for standard input
+  std::string stdinPath;          // where standard input was copied to, for "-"
+  std::string as;                 // --as: the format the plug-in is to take a FILE for ("tga")
+  TgaAliases* aliases = nullptr;  // where a FILE gets its ".tga" name, with --as tga
 };
-
-// The path the plug-in is given for a FILE of the command line.
-const std::string& PathForPlugin(const Options& options, const std::string& file) {
-  return file == "-" ? options.stdinPath : file;
-}
 
 void Write(const std::string& text) {
   WriteOut(text);
@@ -71,6 +69,17 @@ void Complain(const std::string& text) {
   const std::string line = text + "\n";
   FlushOutput();  // keep the order of the two streams on a terminal
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The path the plug-in is given for a FILE of the command line; empty, with the reason said on
+// stderr, when a FILE cannot be shown under its ".tga" name.
+std::string PathForPlugin(const Options& options, const std::string& file) {
+  if (file == "-") return options.stdinPath;
+  if (options.aliases == nullptr) return file;
+  std::string reason;
+  std::string alias = options.aliases->Alias(file, &reason);
+  if (alias.empty()) Complain(DisplayArgument(file) + ": " + TerminalSafe(reason));
+  return alias;
 }
 
 bool EnvironmentSet(const char* name) {
@@ -211,7 +220,11 @@ bool Readable(const std::string& path) {
 int RunProbe(Plugin& plugin, const Options& options) {
   int status = EXIT_ALL_ANALYSED;
   for (const std::string& file : options.files) {
-    const std::string& path = PathForPlugin(options, file);
+    const std::string path = PathForPlugin(options, file);
+    if (path.empty()) {
+      status = EXIT_SOME_FAILED;
+      continue;
+    }
     const std::uint32_t answer = plugin.IsSupported(path);
     // The answer 0 also stands for a file that cannot be opened, which is a failure: reported with
     // the message the analysis gives it, as in every other mode.
@@ -233,7 +246,9 @@ int RunRaw(Plugin& plugin, const Options& options) {
   const std::string& file = options.files.front();
   FileResult result;
   result.path = file;
-  result.analysis = plugin.Analyze(PathForPlugin(options, file), options.rawReport);
+  const std::string path = PathForPlugin(options, file);
+  if (path.empty()) return EXIT_SOME_FAILED;
+  result.analysis = plugin.Analyze(path, options.rawReport);
   const Analysis& analysis = result.analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
@@ -260,11 +275,16 @@ PageBytes ChoosePageBytes(const std::string& htmlBytes) {
 // leaves nothing behind, as a failed analysis does; the page is then written as it is made.
 int RunHtml(Plugin& plugin, const Options& options) {
   const std::string& file = options.files.front();
-  FileResult result = Examine(plugin, PathForPlugin(options, file));
+  const std::string path = PathForPlugin(options, file);
+  if (path.empty()) return EXIT_SOME_FAILED;
+  FileResult result = Examine(plugin, path);
   result.path = file;
+  // A failed analysis still gets its page: the reason, and the items read before the failure.
+  const int status = result.Succeeded() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
   if (!result.Succeeded()) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-    return EXIT_SOME_FAILED;
+    // A file that is not there, or cannot be read, has no bytes to show.
+    if (!result.fileSize) return status;
   }
   const std::string lang = ChooseLanguage(options.lang) == LANGUAGE_JAPANESE ? "ja" : "en";
   HtmlPage page(result, ChoosePageBytes(options.htmlBytes), lang);
@@ -286,25 +306,36 @@ int RunHtml(Plugin& plugin, const Options& options) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(reason));
     return EXIT_SOME_FAILED;
   }
-  return EXIT_ALL_ANALYSED;
+  return status;
 }
 
 int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
   int status = EXIT_ALL_ANALYSED;
   bool first = true;
   for (const std::string& file : options.files) {
-    FileResult result = Examine(plugin, PathForPlugin(options, file));
+    const std::string path = PathForPlugin(options, file);
+    if (path.empty()) {
+      status = EXIT_SOME_FAILED;
+      continue;
+    }
+    FileResult result = Examine(plugin, path);
     result.path = file;
+    // A failed analysis is told on stderr first, then its partial tree and reason follow.
+    if (!result.analysis.success) {
+      Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+    }
     if (options.json) {
       WriteFileJson(result, CheckedOut());
       CheckedOut() << '\n';
-    } else if (result.analysis.success) {
+    } else {
       if (!first) CheckedOut() << '\n';
       WriteTree(result, colour, CheckedOut());
       first = false;
     }
     if (!result.Succeeded()) {
-      Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+      if (result.analysis.success) {
+        Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+      }
       status = EXIT_SOME_FAILED;
     }
   }
@@ -357,6 +388,10 @@ int Run(int argc, char** argv) {
   app.add_option("--name", options.name,
                  std::string("Name the plug-in sees for - (default: ") + STDIN_DEFAULT_NAME +
                      "); its extension decides for TGA");
+  app.add_option("--as", options.as,
+                 "Show each FILE to the plug-in as this format, whatever its name: tga (the "
+                 "plug-in knows a TGA file only by its .tga name; a Sun raster by its first bytes)")
+      ->check(CLI::IsMember({"tga"}));
   app.add_flag("--version", options.version, "Show the versions of zda-dump and the plug-in");
   app.footer(PluginLookupHelp());
   // UTF-8 on Windows too, so that names outside the ANSI code page survive.
@@ -410,6 +445,16 @@ int Run(int argc, char** argv) {
   plugin->SetLanguage(ChooseLanguage(options.lang));
   std::unique_ptr<StdinFile> input;
   if (!SpoolStdin(options, &input)) return EXIT_SOME_FAILED;
+  std::unique_ptr<TgaAliases> aliases;
+  if (options.as == "tga") {
+    std::string reason;
+    aliases = TgaAliases::Make(&reason);
+    if (!aliases) {
+      Complain("zda-dump: " + TerminalSafe(reason));
+      return EXIT_SOME_FAILED;
+    }
+    options.aliases = aliases.get();
+  }
   if (options.raw || options.rawReport) return RunRaw(*plugin, options);
   if (options.html) return RunHtml(*plugin, options);
   if (!OpenOutput(options)) return EXIT_USAGE;

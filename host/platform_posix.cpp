@@ -236,13 +236,13 @@ struct LeftoverPath {
   char path[PATH_MAX] = {};
 };
 
-// In the order of Leftover: the copy of standard input goes before its folder.
+// In the order of Leftover: each file goes before the folder that holds it.
 LeftoverPath leftovers[static_cast<std::size_t>(Leftover::COUNT)];
 
 extern "C" void RemoveLeftoversAndEnd(int signal) {
   for (std::size_t slot = 0; slot < std::size(leftovers); ++slot) {
     if (leftovers[slot].set == 0) continue;
-    if (slot == static_cast<std::size_t>(Leftover::STDIN_FOLDER)) {
+    if (IsFolder(static_cast<Leftover>(slot))) {
       rmdir(leftovers[slot].path);
     } else {
       unlink(leftovers[slot].path);

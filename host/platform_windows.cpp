@@ -415,10 +415,10 @@ BOOL WINAPI RemoveLeftoversOnEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT ||
       event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     AcquireSRWLockExclusive(&leftoversLock);
-    // In the order of Leftover: the copy of standard input goes before its folder.
+    // In the order of Leftover: each file goes before the folder that holds it.
     for (std::size_t slot = 0; slot < leftovers.size(); ++slot) {
       if (leftovers[slot].empty()) continue;
-      if (slot == static_cast<std::size_t>(Leftover::STDIN_FOLDER)) {
+      if (IsFolder(static_cast<Leftover>(slot))) {
         RemoveDirectoryW(leftovers[slot].c_str());
       } else {
         DeleteFileW(leftovers[slot].c_str());

@@ -1,4 +1,5 @@
-// Files of the program's own (the copy of standard input and its folder, the new file of -o) that
+// Files of the program's own (the copy of standard input and its folder, the link that shows a
+// file to the plug-in under a ".tga" name and its folder, the new file of -o) that
 // must not outlive it when it is ended from outside: Ctrl+C, a closed terminal, kill, a reader
 // of its output that went away. They are removed, and the program then ends as the signal would
 // have ended it (the exit status of a shell shows the signal).
@@ -8,7 +9,13 @@
 
 namespace zda::dump {
 
-enum class Leftover { STDIN_COPY, STDIN_FOLDER, OUTPUT_FILE, COUNT };
+// Files come before the folders that hold them.
+enum class Leftover { STDIN_COPY, STDIN_FOLDER, ALIAS_LINK, ALIAS_FOLDER, OUTPUT_FILE, COUNT };
+
+// Whether the slot holds a folder (removed as one) rather than a file.
+constexpr bool IsFolder(Leftover slot) {
+  return slot == Leftover::STDIN_FOLDER || slot == Leftover::ALIAS_FOLDER;
+}
 
 // Takes over SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ on Linux, except those the program was
 // started with ignored (nohup); on Windows the console's Ctrl+C, Ctrl+Break and close events.

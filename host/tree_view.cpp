@@ -271,6 +271,55 @@ std::string CutTextNote(const QuotedText& quoted, std::size_t bytes) {
   return note + "; " + std::to_string(bytes) + " bytes in all)";
 }
 
+// The figures of a reason: its kind, its place, and its numbers by name, offsets in hexadecimal
+// and decimal.
+std::string ReasonFigures(const Reason& reason) {
+  std::string out = ReasonKindName(reason);
+  if (ReasonHasPlace(reason)) {
+    out += " at " + Hex(reason.offset, 4) + " (" + std::to_string(reason.offset) + ")";
+    if (reason.size != 0) out += ", " + std::to_string(reason.size) + " bytes";
+  }
+  const char* separator = ": ";
+  for (const ReasonValue& value : ReasonValues(reason)) {
+    out += separator;
+    out += value.name;
+    out += ' ';
+    if (value.offset) {
+      const auto offset = static_cast<std::uint64_t>(value.value);
+      out += Hex(offset, 4) + " (" + std::to_string(offset) + ")";
+    } else {
+      out += std::to_string(value.value);
+    }
+    separator = ", ";
+  }
+  return out;
+}
+
+// What a failed analysis leaves: the items read before the failure, and why it failed.
+void WriteFailure(const FileResult& result, bool colour, std::ostream& out) {
+  if (!result.diagnosis) {
+    out << Paint(
+               "(no reason to show: zda-dump's own analysis of the file does not end as the "
+               "plug-in's did, which another version of the plug-in would explain)",
+               DIM, colour)
+        << "\n";
+    return;
+  }
+  const Diagnosis& diagnosis = *result.diagnosis;
+  TreeWriter writer(result.columns, colour);
+  out << writer.Heading();
+  (void)WalkBlock(diagnosis.partialBlock,
+                  [&](const Item& item, int depth) { out << writer.Line(item, depth); });
+  out << Paint("(partial: the analysis stopped here; the items above were read before it failed)",
+               DIM, colour)
+      << "\n\n"
+      << Paint("failure: ", BOLD, colour) << Paint(DisplayCp932(diagnosis.message), RED, colour)
+      << "\n  " << DisplayCp932(diagnosis.text) << "\n  "
+      << Paint(TerminalSafe(ReasonFigures(diagnosis.failure.reason)), DIM, colour) << "\n";
+  const std::string hint = Hint(diagnosis, result.path, result.language);
+  if (!hint.empty()) out << Paint("hint: ", BOLD, colour) << TerminalSafe(hint) << "\n";
+}
+
 }  // namespace
 
 std::string ProbeName(std::uint32_t probe) {
@@ -321,9 +370,12 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
   facts += "probe " + std::to_string(result.probe) + ": " + ProbeName(result.probe);
   if (result.analysis.success) {
     facts += ", block " + std::to_string(result.analysis.block.size()) + " bytes";
+  } else {
+    facts += ", failed";
   }
   out << Paint(facts + ")", DIM, colour) << "\n";
-  if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
+  if (!result.analysis.success) return WriteFailure(result, colour, out);
+  if (!result.analysis.blockProblem.empty()) return;
 
   TreeWriter writer(result.columns, colour);
   out << writer.Heading();

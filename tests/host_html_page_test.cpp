@@ -358,7 +358,8 @@ TEST_F(HtmlPageTest, OptionsAndExitStatus) {
       {{"--html", good}, 0, true, false, ""},
       {{"--html", good, "-o", page}, 0, false, true, ""},
       {{"--html", "--html-bytes", "windows", good, "--output", page}, 0, false, true, ""},
-      {{"--html", bad, "-o", page}, 1, false, false, "bad.tga: "},
+      // A failing file gets its page, with the reason; a file that is not there gets none.
+      {{"--html", bad, "-o", page}, 1, false, true, "bad.tga: "},
       {{"--html", (dir_.Path() / "missing.tga").string()}, 1, false, false, "missing.tga: "},
       {{"--html", good, other}, 2, false, false, "--html takes exactly one FILE"},
       {{"--html", "--json", good}, 2, false, false, "excludes"},

@@ -517,6 +517,10 @@ const char* ReasonValueName(ReasonId id, int index) noexcept {
   return RowOf(id).valueNames[index];
 }
 
+bool ReasonHasPlace(ReasonId id) noexcept {
+  return std::strstr(RowOf(id).english, "{offset}") != nullptr;
+}
+
 ValueForm ReasonValueForm(ReasonId id, int index) noexcept {
   if (index < 0 || index >= REASON_VALUES) return ValueForm::COUNT;
   return RowOf(id).valueForms[index];

@@ -24,5 +24,7 @@ std::size_t FormatReason(const Reason& reason, std::uint32_t language, char* out
 // The name of the reason's value index (0 or 1), or null when the kind carries no such value.
 [[nodiscard]] const char* ReasonValueName(ReasonId id, int index) noexcept;
 [[nodiscard]] ValueForm ReasonValueForm(ReasonId id, int index) noexcept;
+// Whether the kind of reason names a place in the file (its offset, and its size where not 0).
+[[nodiscard]] bool ReasonHasPlace(ReasonId id) noexcept;
 
 }  // namespace zda
