@@ -122,6 +122,7 @@ TEST_F(CorpusRobustnessTest, ZdaDumpAnalysesEveryFile) {
   std::string line;
   std::size_t index = 0;
   int succeeded = 0;
+  int failed = 0;
   while (std::getline(lines, line) && index < files_.size()) {
     const CorpusFile& file = files_[index++];
     SCOPED_TRACE(file.path);
@@ -135,6 +136,12 @@ TEST_F(CorpusRobustnessTest, ZdaDumpAnalysesEveryFile) {
       (void)SelectLanguage(LANGUAGE_ENGLISH);  // only the language chosen matters here
       EXPECT_TRUE(IsFailureMessage(document.value("message", ""))) << line.substr(0, 300);
       (void)SelectLanguage(language);  // only the language chosen matters here
+      // zda-dump's own run of the analysis ends with the plug-in's code, and says why.
+      ASSERT_TRUE(document["diagnosis"].is_object()) << line.substr(0, 300);
+      EXPECT_EQ(document["diagnosis"]["message"], document["message"]);
+      EXPECT_EQ(document["diagnosis"]["code"], run.error.code);
+      EXPECT_FALSE(document["diagnosis"]["text"].get<std::string>().empty());
+      ++failed;
       continue;
     }
     ++succeeded;
@@ -143,6 +150,7 @@ TEST_F(CorpusRobustnessTest, ZdaDumpAnalysesEveryFile) {
   }
   EXPECT_EQ(index, files_.size()) << "fewer documents than files";
   EXPECT_GT(succeeded, 0);
+  EXPECT_GT(failed, 0);
 }
 
 #endif  // ZDA_DUMP_FILE

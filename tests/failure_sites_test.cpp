@@ -6,12 +6,20 @@
 // passes, a file shorter than the size the step was told) run the step alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/analyze_file.h"
 #include "error/failure.h"
+#include "host/examine.h"
+#include "host/json_view.h"
+#include "host/tree_view.h"
 #include "platform/fault_seam.h"
 #include "plugin/diagnosis.h"
 #include "plugin/formats.h"
@@ -21,6 +29,7 @@
 #include "sunraster/sun_raster_format.h"
 #include "support/analysis_run.h"
 #include "support/code_page.h"
+#include "support/run_program.h"
 #include "support/sun_raster_builder.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"
@@ -47,11 +56,25 @@ struct Expected {
   const char* japanese;  // UTF-8 here; the plug-in words it in code page 932
 };
 
+// A file that fails of itself, without a fault: zda-dump meets it too.
+struct SiteFile {
+  std::string name;
+  Bytes bytes;
+};
+
+// Runs the analysis (or the step) in dir; the failure it ended with, and through *exported the
+// code the export left in the last-error state (table NONE when the case runs a step alone).
+struct SiteRun {
+  std::function<Status(const TempDir& dir, LastError* exported)> run;
+  std::optional<SiteFile> file;
+  template <typename Function>
+  SiteRun(Function function, std::optional<SiteFile> fileAlone = std::nullopt)
+      : run(std::move(function)), file(std::move(fileAlone)) {}
+};
+
 struct SiteCase {
   const char* label;
-  // Runs the analysis (or the step) in dir; the failure it ended with, and through *exported the
-  // code the export left in the last-error state (table NONE when the case runs a step alone).
-  std::function<Status(const TempDir& dir, LastError* exported)> run;
+  SiteRun run;
   Expected expected;
 };
 
@@ -98,17 +121,18 @@ Status RunBoth(const char* path, const Faults& faults, LastError* exported) {
 }
 
 // A whole file of the given name and bytes.
-std::function<Status(const TempDir&, LastError*)> Whole(std::string name, Bytes bytes,
-                                                        Faults faults = {}) {
-  return [=](const TempDir& dir, LastError* exported) {
-    const std::string path = dir.Write(name, bytes);
-    return RunBoth(path.c_str(), faults, exported);
-  };
+SiteRun Whole(std::string name, Bytes bytes, Faults faults = {}) {
+  const bool alone = faults.readAt < 0 && faults.seek == 0 && faults.allocation == 0;
+  return SiteRun(
+      [=](const TempDir& dir, LastError* exported) {
+        const std::string path = dir.Write(name, bytes);
+        return RunBoth(path.c_str(), faults, exported);
+      },
+      alone ? std::optional<SiteFile>(SiteFile{name, bytes}) : std::nullopt);
 }
 
 // One step on a harness over the file, the stream prepared by the caller.
-std::function<Status(const TempDir&, LastError*)> Step(std::string name, Bytes bytes,
-                                                       std::function<Status(StepHarness&)> step) {
+SiteRun Step(std::string name, Bytes bytes, std::function<Status(StepHarness&)> step) {
   return [=](const TempDir& dir, LastError* exported) {
     *exported = LastError{};
     StepHarness harness(dir.Write(name, bytes));
@@ -794,7 +818,7 @@ class FailureSiteTest : public ::testing::TestWithParam<SiteCase> {
 TEST_P(FailureSiteTest, EndsWithItsCodeAndItsReason) {
   const Expected& expected = GetParam().expected;
   LastError exported;
-  const Status status = GetParam().run(dir_, &exported);
+  const Status status = GetParam().run.run(dir_, &exported);
   ASSERT_FALSE(status.ok());
   const Failure& failure = status.failure();
   EXPECT_EQ(failure.table, expected.table);
@@ -831,6 +855,96 @@ std::string CaseName(const ::testing::TestParamInfo<SiteCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFailure, FailureSiteTest, ::testing::ValuesIn(Cases()), CaseName);
+
+// zda-dump's views of a failure, whichever way it came about: the tree and the JSON document
+// name the reason in words with its place in hexadecimal and decimal, and its figures.
+TEST_P(FailureSiteTest, ZdaDumpsViewsNameTheReason) {
+  LastError exported;
+  const Status status = GetParam().run.run(dir_, &exported);
+  ASSERT_FALSE(status.ok());
+  for (const std::uint32_t language : {LANGUAGE_ENGLISH, LANGUAGE_JAPANESE}) {
+    dump::FileResult result;
+    result.path = "failing.tga";
+    result.language = language;
+    result.fileSize = 100;
+    (void)SelectLanguage(language);
+    result.analysis.message = status.failure().table == MessageTable::STREAM
+                                  ? StreamMessageText(status.failure().code)
+                                  : PluginMessageText(status.failure().code);
+    dump::Diagnosis diagnosis;
+    diagnosis.failure = status.failure();
+    diagnosis.message = result.analysis.message;
+    diagnosis.text = Text(status.failure().reason, language);
+    result.diagnosis = diagnosis;
+    const std::string words =
+        language == LANGUAGE_ENGLISH ? GetParam().expected.english : GetParam().expected.japanese;
+    const std::string tree = dump::RenderTree(result, false);
+    EXPECT_NE(tree.find(words), std::string::npos) << tree;
+    EXPECT_NE(tree.find(ReasonName(status.failure().reason.id)), std::string::npos) << tree;
+    const Reason& reason = status.failure().reason;
+    if (ReasonHasPlace(reason.id)) {
+      char place[64];
+      std::snprintf(place, sizeof place, "0x%04llX (%llu)",
+                    static_cast<unsigned long long>(reason.offset),
+                    static_cast<unsigned long long>(reason.offset));
+      EXPECT_NE(tree.find(place), std::string::npos) << tree;
+    }
+    std::ostringstream json;
+    dump::WriteFileJson(result, json);
+    const auto document = nlohmann::json::parse(json.str());
+    EXPECT_EQ(document["diagnosis"]["code"], status.failure().code);
+    EXPECT_EQ(document["diagnosis"]["reason"], ReasonName(reason.id));
+    EXPECT_EQ(document["diagnosis"]["text"], words);
+  }
+  (void)SelectLanguage(LANGUAGE_JAPANESE);
+}
+
+// The rows a file fails of itself, through zda-dump as a user runs it: the plug-in fails, and
+// zda-dump's own run of the same analysis gives the reason with the plug-in's code.
+std::vector<SiteCase> FilesThatFailAlone() {
+  std::vector<SiteCase> rows;
+  for (const SiteCase& row : Cases()) {
+    if (row.run.file) rows.push_back(row);
+  }
+  return rows;
+}
+
+class ZdaDumpFailureTest : public ::testing::TestWithParam<SiteCase> {
+ protected:
+  TempDir dir_;
+};
+
+TEST_P(ZdaDumpFailureTest, NamesTheReasonWithThePluginsCode) {
+  const SiteFile& file = *GetParam().run.file;
+  const Expected& expected = GetParam().expected;
+  const std::string path = dir_.Write(file.name, file.bytes);
+  for (const char* lang : {"en", "ja"}) {
+    SCOPED_TRACE(lang);
+    const Outcome run = RunProgram(ZDA_DUMP_FILE, {"--json", "--lang", lang, path});
+    EXPECT_EQ(run.status, 1);
+    const auto document = nlohmann::json::parse(run.out);
+    ASSERT_FALSE(document["diagnosis"].is_null()) << run.out;
+    const auto& diagnosis = document["diagnosis"];
+    // The plug-in's message is the one of the code zda-dump's analysis ended with.
+    EXPECT_EQ(diagnosis["message"], document["message"]);
+    EXPECT_EQ(diagnosis["code"], expected.code);
+    EXPECT_EQ(diagnosis["table"], expected.table == MessageTable::STREAM ? "stream" : "plugin");
+    EXPECT_EQ(diagnosis["reason"], ReasonName(expected.reason.id));
+    if (ReasonHasPlace(expected.reason.id)) {
+      EXPECT_EQ(diagnosis["offset"], expected.reason.offset);
+      EXPECT_EQ(diagnosis["size"], expected.reason.size);
+    }
+    EXPECT_EQ(diagnosis["text"],
+              std::string(lang) == std::string("en") ? expected.english : expected.japanese);
+    const Outcome tree = RunProgram(ZDA_DUMP_FILE, {"--color=never", "--lang", lang, path});
+    EXPECT_EQ(tree.status, 1);
+    EXPECT_NE(tree.out.find(diagnosis["text"].get<std::string>()), std::string::npos) << tree.out;
+    EXPECT_NE(tree.err.find(document["message"].get<std::string>()), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FilesAlone, ZdaDumpFailureTest, ::testing::ValuesIn(FilesThatFailAlone()),
+                         CaseName);
 
 // Every kind of reason is worded in both languages, with a stable name, and a template names
 // only placeholders it has: rendering a reason that fills every figure leaves no brace behind.
