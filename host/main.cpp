@@ -347,9 +347,10 @@ int Run(int argc, char** argv) {
   Options options;
   CLI::App app{
       "Shows the structure of TGA and Sun raster files, as analysed by the ZDA_IMG.zda "
-      "plug-in.\nExit status: 0 every file analysed, 1 some file failed or the output could not "
-      "be written, 2 usage error or plug-in not loadable; a reader that goes away ends it with "
-      "SIGPIPE, as any filter.",
+      "plug-in. For a file that fails it shows the items read before the failure and why "
+      "(the structure, the offset, the numbers), in the tree, --json and --html.\nExit status: 0 "
+      "every file analysed, 1 some file failed or the output could not be written, 2 usage error "
+      "or plug-in not loadable; a reader that goes away ends it with SIGPIPE, as any filter.",
       "zda-dump"};
   app.add_option("FILE", options.files, FILE_HELP);
   auto* json = app.add_flag("--json", options.json, "One JSON document per file, one per line");

@@ -29,6 +29,7 @@ DWORD WINAPI ZDA_GetHeadAnalyzedData(LPCSTR filePath, HLOCAL* dataHandle, void* 
 
 void WINAPI ZDA_GetLastErrMsg(LPSTR message) {
   if (message == nullptr) return;
+  const zda::platform::ProcessLockGuard lock;
   const zda::LastError& last = zda::CurrentLastError();
   // Until a code is recorded the plug-in table answers, with its code 0.
   if (last.table == zda::MessageTable::STREAM) {
@@ -48,6 +49,7 @@ DWORD WINAPI ZDA_IsSupported(LPCSTR source, BOOL isFile, std::int32_t bufferSize
 }
 
 BOOL WINAPI ZDA_SetLanguage(DWORD language) {
+  const zda::platform::ProcessLockGuard lock;
   return zda::SelectLanguage(language);
 }
 
