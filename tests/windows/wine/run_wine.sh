@@ -5,7 +5,8 @@
 # ZDA_WINE_LOCALE_DIR, ZDA_WINE_DIR (the generated files, cases.txt, linux.txt),
 # ZDA_WINE_PLUGIN, ZDA_WINE_HOST, ZDA_SCREENSHOT.
 #   interface          the host's checks of the interface and of Windows path forms
-#   analysis-parity    the host's account of every generated file equals the Linux build's
+#   analysis-parity    the host's account of every file of the comparison set (cases.txt)
+#                      equals the Linux build's
 #   dialog             the version dialog on an Xvfb screen, with a screenshot
 #   stack-cleanup      (win32) every export removes its own arguments from the stack, measured
 #   zda-dump-parity    the Windows zda-dump (ZDA_DUMP_WINDOWS) under wine gives the same raw
