@@ -1,8 +1,11 @@
 # The Debian packages the project needs, sourced by scripts/run-main, scripts/run-tests and
-# scripts/package.
+# scripts/package and scripts/setup-i386.
 # base_packages: configuring and building the linux preset (plug-in, zda-dump, tests).
 # test_packages: everything the test command runs on top (Windows builds, wine, robustness,
 # the format check, the packages and the completion test).
+# i386_packages: the 32-bit builds' tests, once the i386 architecture is added (scripts/setup-i386):
+# 32-bit wine for the win32 build, the i686 cross compiler and test libraries for linux-i686.
+# qemu_packages: from the backports suite, only where the kernel runs no i386 programs itself.
 base_packages=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev)
 test_packages=(
   "${base_packages[@]}" python3 libbenchmark-dev
@@ -13,6 +16,8 @@ test_packages=(
   chromium chromium-driver python3-selenium
   lintian scdoc zip unzip dpkg-dev fakeroot file bash-completion zsh fish
 )
+i386_packages=(wine32:i386 g++-i686-linux-gnu libgtest-dev:i386 libgmock-dev:i386)
+qemu_packages=(qemu-user)
 
 # Prints the packages of the list given as arguments that are not installed.
 missing_packages() {

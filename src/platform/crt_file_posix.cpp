@@ -6,6 +6,10 @@
 #include "platform/crt_file.h"
 #include "platform/fault_seam.h"
 
+// Files up to 4 GiB less one byte are analysed: a 32-bit target needs _FILE_OFFSET_BITS=64,
+// which CMakeLists.txt sets, or lseek fails past 2 GiB.
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits wide: build with _FILE_OFFSET_BITS=64");
+
 namespace zda::platform {
 
 // Opened without blocking: a FIFO would otherwise wait in open for a writer, and a device may

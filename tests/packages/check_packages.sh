@@ -1,10 +1,11 @@
 #!/bin/bash
 # Checks the release files in dist/ (scripts/package): lintian on the .deb; the .deb unpacked into
-# a scratch root, its zda-dump run on the samples with no other plug-in reachable; the 64-bit zip
-# unpacked and its zda-dump.exe run on the samples under wine64, its raw output compared with the
-# .deb's zda-dump; the 32-bit zip's DLL put through the static checks of the Windows builds.
-# Prints each package's file list. Without lintian, wine64 or a MinGW toolchain the check that
-# needs it is skipped with a message; under CI=true that fails.
+# a scratch root, its zda-dump run on the samples with no other plug-in reachable; each zip
+# unpacked and its zda-dump.exe run on the samples under wine (wine64, and 32-bit wine in the
+# win32 build's prefix), its raw output compared with the .deb's zda-dump; the 32-bit zip's DLL
+# put through the static checks of the Windows builds. Prints each package's file list. Without
+# lintian, wine or a MinGW toolchain the check that needs it is skipped with a message; under
+# CI=true that fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -95,28 +96,32 @@ unzip_into() {
   unzip -q "$zip" -d "$dir"
 }
 
+# The samples under wine, through the wine test's zda-dump comparison: every raw block and report
+# of the zip's zda-dump.exe equals the unpacked .deb's. arch is win32 or win64, whose build tree
+# holds the wine prefix.
+compare_with_deb() {
+  local arch=$1 dir=$2 wine_dir=$scratch/wine-$1 status=0
+  mkdir -p "$wine_dir/files"
+  cp "${samples[@]}" "$wine_dir/files/"
+  (cd "$wine_dir/files" && ls) >"$wine_dir/cases.txt"
+  env -u ZDA_PLUGIN ZDA_WINE_ARCH="$arch" ZDA_WINEPREFIX="$root/build/$arch/wineprefix" \
+    ZDA_WINE_LOCALE_DIR="$root/build/$arch/wine-locale" ZDA_WINE_DIR="$wine_dir" \
+    ZDA_DUMP_WINDOWS="$dir/zda-dump.exe" ZDA_DUMP_LINUX="$zda_dump" \
+    bash tests/windows/wine/run_wine.sh zda-dump-parity || status=$?
+  case $status in
+    0) echo "PASS: the $arch zip's zda-dump.exe under wine gives the .deb's output" ;;
+    77) missing "wine for $arch: the $arch zip was not run" ;;
+    *) fail "the $arch zip's zda-dump.exe under wine" ;;
+  esac
+}
+
 zip64=$(ls dist/zda-img-*-win64.zip 2>/dev/null || true)
 if [[ -n $zip64 ]]; then
   echo "== $zip64"
   unzip_into "$zip64" "$scratch/win64"
   dir64=$scratch/win64/$(basename "$zip64" .zip)
   check_texts "$dir64"
-  # The samples under wine64, through the wine test's zda-dump comparison: every raw block and
-  # report of the zip's zda-dump.exe equals the unpacked .deb's.
-  wine_dir=$scratch/wine
-  mkdir -p "$wine_dir/files"
-  cp "${samples[@]}" "$wine_dir/files/"
-  (cd "$wine_dir/files" && ls) >"$wine_dir/cases.txt"
-  status=0
-  env -u ZDA_PLUGIN ZDA_WINEPREFIX="$root/build/win64/wineprefix" \
-    ZDA_WINE_LOCALE_DIR="$root/build/win64/wine-locale" ZDA_WINE_DIR="$wine_dir" \
-    ZDA_DUMP_WINDOWS="$dir64/zda-dump.exe" ZDA_DUMP_LINUX="$zda_dump" \
-    bash tests/windows/wine/run_wine.sh zda-dump-parity || status=$?
-  case $status in
-    0) echo "PASS: the 64-bit zip's zda-dump.exe under wine64 gives the .deb's output" ;;
-    77) missing "wine64: the 64-bit zip was not run" ;;
-    *) fail "the 64-bit zip's zda-dump.exe under wine64" ;;
-  esac
+  compare_with_deb win64 "$dir64"
 else
   missing "no 64-bit zip in dist/ (MinGW toolchain missing?)"
 fi
@@ -138,6 +143,7 @@ if [[ -n $zip32 ]]; then
   done
   "$objdump" -p "$dir32/zda-dump.exe" | grep -q 'DLL Name: lib' && fail "zda-dump.exe imports a MinGW DLL"
   echo "PASS: the 32-bit zip's plug-in passes the checks of the Windows build"
+  compare_with_deb win32 "$dir32"
 else
   missing "no 32-bit zip in dist/ (MinGW toolchain missing?)"
 fi

@@ -1,14 +1,25 @@
-# The 64-bit plug-in driven by a real Windows host under wine64: the interface, analyses compared
-# byte for byte with the Linux build, and the version dialog on an X server. wine64 cannot run
-# the 32-bit DLL, which is built from the same code; these tests belong to the 64-bit build.
-if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
-  return()
+# The plug-in driven by a real Windows host under wine: the interface, analyses compared byte for
+# byte with the Linux build, and the version dialog on an X server. The 64-bit build runs under
+# wine64; the 32-bit one, the DLL that binary editors load, under 32-bit wine in a prefix of its
+# own (scripts/setup-i386 makes that wine start on this machine), where the test host also
+# measures how each export leaves the stack.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(wine_bits 64)
+else()
+  set(wine_bits 32)
 endif()
 
 find_program(ZDA_BASH bash REQUIRED)
 
 # The test host, self-contained so that wine needs no MinGW runtime DLLs.
 file(GLOB wine_host_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/host/*.cpp)
+if(wine_bits EQUAL 32)
+  # The stack measurement: a call made in assembly, as only it sees the stack pointer.
+  enable_language(ASM)
+  file(GLOB wine_host_i386_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/host/i386/*.cpp
+                                                     ${CMAKE_CURRENT_LIST_DIR}/host/i386/*.S)
+  list(APPEND wine_host_sources ${wine_host_i386_sources})
+endif()
 add_executable(zda_wine_host ${wine_host_sources}
                              ${CMAKE_CURRENT_LIST_DIR}/parity/analysis_outcome.cpp)
 target_include_directories(zda_wine_host PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/src)
@@ -36,6 +47,7 @@ ExternalProject_Add(zda_native
 
 set(wine_work_dir ${CMAKE_BINARY_DIR}/wine)
 set(wine_environment
+  ZDA_WINE_ARCH=win${wine_bits}
   ZDA_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
   ZDA_WINE_DIR=${wine_work_dir}
   ZDA_WINE_LOCALE_DIR=${CMAKE_BINARY_DIR}/wine-locale
@@ -43,13 +55,17 @@ set(wine_environment
   ZDA_WINE_HOST=$<TARGET_FILE:zda_wine_host>
   ZDA_SCREENSHOT=${CMAKE_BINARY_DIR}/dialog.png)
 
-add_test(NAME wine64.files COMMAND ${wine_native_dir}/tests/zda_parity_files ${wine_work_dir})
-set_tests_properties(wine64.files PROPERTIES FIXTURES_SETUP wine_files TIMEOUT 60)
+# The generated files, with copies of the samples and, where it exists, of the corpus of real
+# files; among the generated ones, sparse files past 2 GiB and up to 4 GiB less one byte.
+add_test(NAME wine${wine_bits}.files
+         COMMAND ${wine_native_dir}/tests/zda_parity_files ${wine_work_dir}
+                 samples=${PROJECT_SOURCE_DIR}/samples corpus=${ZDA_CORPUS_DIR})
+set_tests_properties(wine${wine_bits}.files PROPERTIES FIXTURES_SETUP wine_files TIMEOUT 60)
 
 function(add_wine_test name)
-  add_test(NAME wine64.${name}
+  add_test(NAME wine${wine_bits}.${name}
            COMMAND ${ZDA_BASH} ${CMAKE_CURRENT_LIST_DIR}/wine/run_wine.sh ${name})
-  set_tests_properties(wine64.${name} PROPERTIES
+  set_tests_properties(wine${wine_bits}.${name} PROPERTIES
     ENVIRONMENT "${wine_environment}"
     FIXTURES_REQUIRED wine_files
     SKIP_RETURN_CODE 77
@@ -60,15 +76,18 @@ endfunction()
 add_wine_test(interface)
 add_wine_test(analysis-parity)
 add_wine_test(dialog)
+if(wine_bits EQUAL 32)
+  add_wine_test(stack-cleanup)
+endif()
 if(TARGET zda-dump)
   add_wine_test(zda-dump-parity)
-  set_property(TEST wine64.zda-dump-parity APPEND PROPERTY ENVIRONMENT
+  set_property(TEST wine${wine_bits}.zda-dump-parity APPEND PROPERTY ENVIRONMENT
     ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>
     ZDA_DUMP_LINUX=${wine_native_dir}/zda-dump)
   add_wine_test(zda-dump-names)
-  set_property(TEST wine64.zda-dump-names APPEND PROPERTY ENVIRONMENT
+  set_property(TEST wine${wine_bits}.zda-dump-names APPEND PROPERTY ENVIRONMENT
     ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>)
   add_wine_test(zda-dump-arguments)
-  set_property(TEST wine64.zda-dump-arguments APPEND PROPERTY ENVIRONMENT
+  set_property(TEST wine${wine_bits}.zda-dump-arguments APPEND PROPERTY ENVIRONMENT
     ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>)
 endif()

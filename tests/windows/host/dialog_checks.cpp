@@ -7,6 +7,9 @@
 
 #include "host/host_modes.h"
 #include "host/plugin_library.h"
+#ifdef __i386__
+#include "host/i386/stack_call.h"
+#endif
 
 namespace zda::wine {
 namespace {
@@ -37,7 +40,18 @@ struct DialogThread {
   HANDLE ownerReady = nullptr;
   BOOL result = 0;
   BOOL ownerEnabledAfter = FALSE;
+  std::int32_t stackBytesLeft = 0;  // measured by the 32-bit host: stdcall leaves none
 };
+
+BOOL ShowVersionDialog(DialogThread& thread) {
+#ifdef __i386__
+  const MeasuredCall call = CallMeasuringStack(thread.showVer, {Argument(thread.owner)});
+  thread.stackBytesLeft = call.bytesLeft;
+  return static_cast<BOOL>(call.result);
+#else
+  return thread.showVer(thread.owner);
+#endif
+}
 
 DWORD WINAPI RunDialog(void* parameter) {
   auto* thread = static_cast<DialogThread*>(parameter);
@@ -48,7 +62,7 @@ DWORD WINAPI RunDialog(void* parameter) {
                         320, 200, nullptr, nullptr, nullptr, nullptr);
   }
   SetEvent(thread->ownerReady);
-  thread->result = thread->showVer(thread->owner);
+  thread->result = ShowVersionDialog(*thread);
   if (thread->owner != nullptr) {
     thread->ownerEnabledAfter = IsWindowEnabled(thread->owner);
     DestroyWindow(thread->owner);
@@ -222,6 +236,9 @@ void RunRound(HostChecks& checks, const PluginExports& exports, const Round& rou
   const bool ended = WaitForSingleObject(thread, CLOSE_TIMEOUT_MS) == WAIT_OBJECT_0;
   if (HOST_CHECK(checks, ended, label + ": dialog ends")) {
     HOST_CHECK(checks, shared.result == 1, label + ": ZDA_ShowVer answers 1");
+    HOST_CHECK(checks, shared.stackBytesLeft == 0,
+               label + ": ZDA_ShowVer left " + std::to_string(shared.stackBytesLeft) +
+                   " bytes on the stack");
     HOST_CHECK(checks, dialog == nullptr || !IsWindow(dialog), label + ": dialog destroyed");
     if (round.withOwner) HOST_CHECK(checks, shared.ownerEnabledAfter, label + ": owner enabled");
   } else {

@@ -1,4 +1,4 @@
-// The three things the Windows test host does, one per command.
+// The things the Windows test host does, one per command.
 #pragma once
 
 #include <string>
@@ -21,5 +21,10 @@ int WriteOutcomes(const std::string& pluginPath, const std::string& caseListPath
 // shown, signals markerDir\dialog-shown and waits for markerDir\screenshot-taken. 0 when every
 // check passed.
 int RunDialogChecks(const std::string& pluginPath, const std::string& markerDir);
+
+// 32-bit host only: calls every export but the dialog's on its success and error paths (files
+// under root) and requires each to leave the stack pointer where it was before the arguments
+// were pushed, as stdcall functions do. 0 when every check passed.
+int RunStackChecks(const std::string& pluginPath, const std::string& root);
 
 }  // namespace zda::wine

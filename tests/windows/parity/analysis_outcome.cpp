@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace zda::parity {
@@ -24,9 +23,26 @@ constexpr std::size_t PROBE_BUFFER_SIZE = 2304;
 constexpr std::size_t MESSAGE_BUFFER_SIZE = 128;
 constexpr std::size_t HEX_BYTES_PER_LINE = 32;
 
-Bytes ReadWholeFile(const std::string& path) {
+// What the memory-mode probe is given of a file: its first bytes and its size. The file is not
+// read whole, as the largest files are 4 GiB.
+struct FileHead {
+  Bytes bytes;  // the first PROBE_HEAD_BYTES, fewer in a shorter file
+  std::uint64_t size = 0;
+};
+
+constexpr std::size_t PROBE_HEAD_BYTES = 4;
+
+FileHead ReadFileHead(const std::string& path) {
+  FileHead head;
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  char bytes[PROBE_HEAD_BYTES] = {};
+  in.read(bytes, sizeof bytes);
+  head.bytes.assign(bytes, bytes + in.gcount());
+  in.clear();
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  head.size = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+  return head;
 }
 
 void AppendLine(std::string& out, const std::string& key, const std::string& value) {
@@ -59,10 +75,10 @@ std::string ExtensionOfName(const std::string& caseName) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-DWORD ProbeMemory(const AnalysisCalls& calls, const Bytes& file, const std::string& extension) {
+DWORD ProbeMemory(const AnalysisCalls& calls, const FileHead& file, const std::string& extension) {
   std::vector<char> buffer(PROBE_BUFFER_SIZE, 0);
-  std::memcpy(buffer.data(), file.data(), file.size() < 4 ? file.size() : 4);
-  const auto size = static_cast<std::uint32_t>(file.size());
+  std::memcpy(buffer.data(), file.bytes.data(), file.bytes.size());
+  const auto size = static_cast<std::uint32_t>(file.size);
   for (int i = 0; i < 4; ++i) {
     buffer[PROBE_SIZE_OFFSET + i] = static_cast<char>(size >> (8 * i));  // little-endian
   }
@@ -104,8 +120,8 @@ void AppendMessage(std::string& out, const AnalysisCalls& calls, const std::stri
 std::string DescribeAnalysis(const AnalysisCalls& calls, const std::string& path,
                              const std::string& caseName) {
   std::string out;
-  const Bytes file = ReadWholeFile(path);
-  AppendLine(out, "file.size", std::to_string(file.size()));
+  const FileHead file = ReadFileHead(path);
+  AppendLine(out, "file.size", std::to_string(file.size));
   AppendLine(out, "probe.file", std::to_string(calls.isSupported(path.c_str(), 1, 0)));
   AppendLine(out, "probe.memory",
              std::to_string(ProbeMemory(calls, file, ExtensionOfName(caseName))));

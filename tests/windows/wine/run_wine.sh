@@ -1,18 +1,23 @@
 #!/bin/bash
-# Runs one wine64 test of the 64-bit plug-in. Usage: run_wine.sh TEST, with the environment
-# that CTest sets: ZDA_WINEPREFIX, ZDA_WINE_LOCALE_DIR, ZDA_WINE_DIR (the generated files,
-# cases.txt, linux.txt), ZDA_WINE_PLUGIN, ZDA_WINE_HOST, ZDA_SCREENSHOT.
+# Runs one wine test of a Windows build of the plug-in. Usage: run_wine.sh TEST, with the
+# environment that CTest sets: ZDA_WINE_ARCH (win64: wine64; win32: 32-bit wine, whose i386
+# programs start natively or through qemu-i386, see scripts/setup-i386), ZDA_WINEPREFIX,
+# ZDA_WINE_LOCALE_DIR, ZDA_WINE_DIR (the generated files, cases.txt, linux.txt),
+# ZDA_WINE_PLUGIN, ZDA_WINE_HOST, ZDA_SCREENSHOT.
 #   interface          the host's checks of the interface and of Windows path forms
-#   analysis-parity    the host's account of every generated file equals the Linux build's
+#   analysis-parity    the host's account of every file of the comparison set (cases.txt)
+#                      equals the Linux build's
 #   dialog             the version dialog on an Xvfb screen, with a screenshot
+#   stack-cleanup      (win32) every export removes its own arguments from the stack, measured
 #   zda-dump-parity    the Windows zda-dump (ZDA_DUMP_WINDOWS) under wine gives the same raw
-#                      blocks and reports as the Linux one (ZDA_DUMP_LINUX) for every file
+#                      blocks and reports as the Linux one (ZDA_DUMP_LINUX) for every file but
+#                      the corpus's
 #   zda-dump-names     the Windows zda-dump, on a Western system, opens and shows a file whose
 #                      name holds characters outside the ANSI code page
 #   zda-dump-arguments the Windows zda-dump's command line: wildcards, slashes, --name for
 #                      standard input, -o naming an input (zda_dump_arguments.sh)
-# Without wine64 (or, for the dialog, Xvfb and ImageMagick) the test is skipped (exit 77);
-# under CI=true it fails instead.
+# Without the build's wine (or, for the dialog, Xvfb and ImageMagick) the test is skipped
+# (exit 77); under CI=true it fails instead.
 set -euo pipefail
 
 test_name=$1
@@ -55,15 +60,30 @@ require() {
     missing "$tool is not installed (as root: apt-get install $package)"
 }
 
-wine=$(first_executable wine64 /usr/lib/wine/wine64 /usr/lib64/wine/wine64) ||
-  missing "wine64 is not installed (as root: apt-get install wine64)"
+arch=${ZDA_WINE_ARCH:-win64}
+case $arch in
+  win64)
+    wine=$(first_executable wine64 /usr/lib/wine/wine64 /usr/lib64/wine/wine64) ||
+      missing "wine64 is not installed (as root: apt-get install wine64)"
+    ;;
+  win32)
+    # The 32-bit loader itself: /usr/bin/wine would choose between the two.
+    wine=$(first_executable /usr/lib/wine/wine /usr/lib/i386-linux-gnu/wine/wine) ||
+      missing "32-bit wine is not installed (as root: scripts/setup-i386)"
+    timeout "$WINE_TIMEOUT" "$wine" --version >/dev/null 2>&1 ||
+      missing "$wine does not start: this kernel runs no i386 programs and no binfmt_misc entry hands them to qemu-i386 (as root: scripts/setup-i386)"
+    ;;
+  *) fail "unknown ZDA_WINE_ARCH $arch" ;;
+esac
 wine_dir=$(dirname "$wine")
-wineserver=$(first_executable "$wine_dir/wineserver64" "$wine_dir/wineserver" wineserver64 \
-  wineserver) || missing "wineserver is not installed (as root: apt-get install wine64)"
+# A 64-bit server serves 32-bit wine as well, and runs natively where the clients are emulated.
+wineserver=$(first_executable "$wine_dir/wineserver64" "$wine_dir/wineserver" \
+  "$wine_dir/wineserver32" wineserver64 wineserver) ||
+  missing "wineserver is not installed (as root: apt-get install wine64)"
 
 export WINEPREFIX=$ZDA_WINEPREFIX
 export WINEDEBUG=-all
-export WINEARCH=win64
+export WINEARCH=$arch
 # No Mono or Gecko: nothing here needs them, and their installers would ask on the screen.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -149,10 +169,12 @@ test_analysis_parity() {
 }
 
 # One zda-dump's account of every file: exit status, raw block and raw report in hexadecimal.
+# The corpus of real files goes through the plug-in in the host's one process (analysis-parity);
+# here each file costs two wine processes, so it takes the generated files and the samples.
 dump_account() {
   local name path status mode
   while IFS= read -r name; do
-    [[ -n $name ]] || continue
+    [[ -n $name && $name != corpus/* ]] || continue
     path=$ZDA_WINE_DIR/files/$name
     echo "== $name"
     for mode in --raw --raw-report; do
@@ -180,6 +202,10 @@ test_zda_dump_parity() {
   grep -q -- '--raw exit 0' "$expected" || fail "the Linux zda-dump analysed none of the files"
   compare_accounts "$expected" "$actual" "zda-dump's raw output"
   echo "PASS: $(grep -c '^== ' "$expected") files give the same raw blocks and reports"
+}
+
+test_stack_cleanup() {
+  run_host stack "$(windows_path "$ZDA_WINE_PLUGIN")" "$(windows_path "$ZDA_WINE_DIR/files")"
 }
 
 # Wine's default locale, not the Japanese one: its ANSI code page (1252) cannot hold the name.
@@ -251,6 +277,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/zda_dump_arguments.sh"
 
 case $test_name in
   interface | analysis-parity | zda-dump-parity | zda-dump-names | zda-dump-arguments) ;;
+  stack-cleanup) [[ $arch == win32 ]] || fail "stack-cleanup measures 32-bit calls only" ;;
   dialog)
     require xvfb-run xvfb
     require xauth xauth
