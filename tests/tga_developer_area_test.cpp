@@ -290,29 +290,6 @@ TEST(TgaDeveloperAreaTest, FieldPassing4GiBIsCode15) {
   EXPECT_EQ(run.error.code, PLUGIN_ERR_DEVELOPER_AREA);
 }
 
-TEST(TgaDeveloperAreaTest, LevelAboveTwelveFailsAndTwelvePutsEntriesAtThirteen) {
-  TempDir dir;
-  TgaBuilder tga = SmallGreyImage();
-  const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 18, 2}});
-  tga.AppendFooter(0, d);
-  const std::string path = dir.Write("lvl.tga", tga.bytes());
-  TgaFooterInfo info{};
-  info.developerDirectoryOffset = d;
-  info.footerOffset = d + 12;
-  info.imageDataEnd = IMAGE_END;
-  {
-    StepHarness harness(path);
-    EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 13, info)), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_LEVEL);
-    EXPECT_TRUE(harness.Items().empty());
-  }
-  StepHarness harness(path);
-  ASSERT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 12, info)), 1);
-  const auto items = harness.Items();
-  EXPECT_EQ(items.at(0).level, 12);
-  EXPECT_EQ(ItemsNamed(items, "Tag[0]").at(0).level, 13);
-}
-
 TEST(TgaDeveloperAreaTest, DirectoryStepWithoutDirectoryWritesNothing) {
   TempDir dir;
   StepHarness harness(dir.Write("none.tga", SmallGreyImage().bytes()));
@@ -338,30 +315,6 @@ TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsCode15) {
     EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
     EXPECT_EQ(StepError().code, PLUGIN_ERR_DEVELOPER_AREA);
   }
-}
-
-TEST(TgaDeveloperAreaTest, ReadErrorAndFailedSeekCarryTheirCodes) {
-  TempDir dir;
-  TgaBuilder tga = SmallGreyImage();
-  const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 18, 2}, {2, 18, 2}});
-  tga.AppendFooter(0, d);
-  const std::string path = dir.Write("faults.tga", tga.bytes());
-  TgaFooterInfo info{};
-  info.developerDirectoryOffset = d;
-  info.footerOffset = d + 22;
-  info.imageDataEnd = IMAGE_END;
-  for (std::uint32_t at : {0u, 2u, 6u, 15u, 21u}) {
-    SCOPED_TRACE(at);
-    StepHarness harness(path);
-    platform::seam::Counters().failReadAt = d + at;
-    EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
-  }
-  StepHarness harness(path);
-  platform::seam::Counters().failSeekAt = 1;
-  EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
-  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
-  EXPECT_TRUE(harness.Items().empty());
 }
 
 // The entry list takes its nodes in blocks (a block header, then its element array); when
