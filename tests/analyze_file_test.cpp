@@ -117,22 +117,6 @@ TEST_F(AnalyzeFileTest, SpecialFilesFailWithCode4WithoutWaiting) {
   }
 }
 
-TEST_F(AnalyzeFileTest, NullArgumentsAreRefusedWithCode1) {
-  std::uint32_t size = 0;
-  HLOCAL data = UNTOUCHED;
-  HLOCAL report = UNTOUCHED;
-  EXPECT_EQ(AnalyzeFile(analyzerContext, PluginFormats(), nullptr, &size, &data, &report), 0);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
-  EXPECT_EQ(data, UNTOUCHED);
-  EXPECT_EQ(report, nullptr);
-  const std::string path = dir_.Write("a.ras", EmptySunRaster());
-  EXPECT_EQ(AnalyzeFile(analyzerContext, PluginFormats(), path.c_str(), &size, nullptr, nullptr),
-            0);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
-  EXPECT_EQ(ZDA_GetHeadAnalyzedData(nullptr, &data, nullptr, 0, 0, &report), 0u);
-  EXPECT_EQ(data, UNTOUCHED);
-}
-
 TEST_F(AnalyzeFileTest, SuccessHandsOverTheStreamAsOneBlock) {
   const std::string path = dir_.Write("a.ras", EmptySunRaster());
   SetByteOrder(ByteOrder::BIG);

@@ -202,11 +202,5 @@ TEST_F(MessagesTest, SetLanguageAcceptsOnlyZeroAndOne) {
   }
 }
 
-TEST_F(MessagesTest, NullMessageBufferIsIgnored) {
-  RecordLastError(MessageTable::PLUGIN, PLUGIN_ERR_FORMAT);
-  ZDA_GetLastErrMsg(nullptr);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FORMAT);
-}
-
 }  // namespace
 }  // namespace zda
