@@ -108,7 +108,7 @@ TEST_F(AnalyzeFileTest, FailuresRecordTheirCodesAndLeaveTheDataHandle) {
 
 // A FIFO would hold a blocking open until a writer came; a device is no file to measure. Each
 // runs in a child that must end within the bound, so that a regression fails instead of hanging.
-TEST_F(AnalyzeFileTest, SpecialFilesFailWithCode4WithoutWaiting) {
+TEST_F(AnalyzeFileTest, SpecialFilesFailToOpenWithoutWaiting) {
   const std::vector<test::SpecialFile> files = test::MakeSpecialFiles(dir_);
   ASSERT_FALSE(files.empty()) << "cannot make a FIFO in " << dir_.Path();
   for (const test::SpecialFile& file : files) {
@@ -225,7 +225,7 @@ TEST(PathPartsTest, LongNamesAreCutToTheirBuffers) {
   EXPECT_EQ(extension[254], 'e');
 }
 
-TEST(MeasureFileSizeTest, SizeWithoutMovingAndMinusOneOnAFailedSeek) {
+TEST(MeasureFileSizeTest, SizeWithoutMovingAndNoSizeWhenASeekFails) {
   test::TempDir dir;
   InputFile file;
   ASSERT_TRUE(file.Open(dir.Write("m", Bytes(1234, 0)).c_str()));

@@ -146,7 +146,7 @@ TEST_F(MessagesTest, StreamCodesWithoutTextReadAsStreamUnknownError) {
   }
 }
 
-TEST_F(MessagesTest, LongestTextIsPluginCodeSixInJapaneseAtSeventyBytes) {
+TEST_F(MessagesTest, TheLongestTextFillsTheSeventyByteMessageBuffer) {
   std::size_t longest = 0;
   for (const std::int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16}) {
     for (const std::uint32_t language : {LANGUAGE_JAPANESE, LANGUAGE_ENGLISH}) {

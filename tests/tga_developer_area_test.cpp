@@ -194,7 +194,7 @@ TEST(TgaDeveloperAreaTest, DirectoryAfterAreaIsAcceptedWhenThereIsNoArea) {
   EXPECT_EQ(AnalyzeBytes(dir, "noarea.tga", tga.bytes()).result, 1);
 }
 
-TEST(TgaDeveloperAreaTest, EntryReachingPastTheLimitIsCode6AfterTheEarlierEntries) {
+TEST(TgaDeveloperAreaTest, EntryReachingPastTheLimitIsAWrongFormatAfterTheEarlierEntries) {
   TempDir dir;
   TgaBuilder tga = SmallGreyImage();
   Bytes directory;
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(FieldEnds, TgaFieldEndTest,
                                            FieldEndRow{"PastArea", true, 1, 15}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TgaDeveloperAreaTest, FieldPassing4GiBIsCode15) {
+TEST(TgaDeveloperAreaTest, FieldPassing4GiBIsAWrongDeveloperArea) {
   TempDir dir;
   TgaBuilder tga = SmallGreyImage();
   const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 0xFFFFFFF0u, 0x20}});
@@ -299,7 +299,7 @@ TEST(TgaDeveloperAreaTest, DirectoryStepWithoutDirectoryWritesNothing) {
 }
 
 // A directory the file cuts short (the step is told of a limit beyond the end of the file).
-TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsCode15) {
+TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsAWrongDeveloperArea) {
   Bytes directory;
   PutTgaDeveloperDirectory(directory, {{1, 18, 2}});
   for (std::size_t length = 0; length < directory.size(); ++length) {
@@ -319,7 +319,7 @@ TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsCode15) {
 
 // The entry list takes its nodes in blocks (a block header, then its element array); when
 // either cannot be had the step fails with code 2 and gives back all it took.
-TEST(TgaDeveloperAreaTest, NoMemoryForTheEntryListIsCode2AndLeaksNothing) {
+TEST(TgaDeveloperAreaTest, NoMemoryForTheEntryListIsAnAllocationErrorAndLeaksNothing) {
   TempDir dir;
   TgaBuilder tga = SmallGreyImage();
   std::vector<TgaDeveloperEntryFields> entries(12, {1, 18, 2});

@@ -412,7 +412,7 @@ TEST(TgaExtensionAreaTest, StepWithoutAreaWritesNothing) {
 
 // The file ends inside the area (the step is told of a footer beyond the end of the file): every
 // kind of field that comes up short fails with code 16.
-TEST(TgaExtensionAreaTest, FileEndingInsideAFieldIsCode16) {
+TEST(TgaExtensionAreaTest, FileEndingInsideAFieldIsAWrongExtensionArea) {
   Bytes area;
   PutTgaExtensionArea(area, DistinctArea());
   // Inside: the size, a text, the date stamp, the job time, the version number and its letter,

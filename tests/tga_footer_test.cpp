@@ -170,7 +170,7 @@ TEST(TgaFooterTest, FooterWithoutAreasCallsNeitherAreaStep) {
 
 // A file size larger than the file puts the footer where the file ends too early; the field
 // that comes up short fails with code 13.
-TEST(TgaFooterTest, FileEndingInsideAFooterFieldIsCode13) {
+TEST(TgaFooterTest, FileEndingInsideAFooterFieldIsAWrongFooter) {
   for (std::uint32_t surplus : {2u, 10u, 20u, 24u, 26u, 40u}) {
     SCOPED_TRACE(surplus);
     TempDir dir;

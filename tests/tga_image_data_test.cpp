@@ -91,7 +91,7 @@ TEST(TgaImageIdTest, IdentificationFieldCarriesA64BitOffsetRecord) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), at + 8));
 }
 
-TEST(TgaImageIdTest, FieldLongerThanTheRestOfTheFileFailsWithCode6) {
+TEST(TgaImageIdTest, FieldLongerThanTheRestOfTheFileIsAWrongFormat) {
   TempDir dir;
   TgaHeaderFields fields = TrueColorHeader(0, 0);
   fields.idLength = 40;
@@ -179,7 +179,7 @@ TEST(TgaColorMapStepTest, MapAfterIdentificationFieldStartsAfterIt) {
   EXPECT_EQ(ItemsNamed(run.items, "Color map data").at(0).offset, 21u);
 }
 
-TEST(TgaColorMapStepTest, NegativeOrOversizedMapFailsWithCode6) {
+TEST(TgaColorMapStepTest, NegativeOrOversizedMapIsAWrongFormat) {
   const struct {
     std::uint16_t length;
     std::size_t present;
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RawRow{"NoImageType", 0, 10, 10, 24, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TgaRawImageStepTest, ImageDataLargerThanTheRestOfTheFileFailsWithCode6) {
+TEST(TgaRawImageStepTest, ImageDataLargerThanTheRestOfTheFileIsAWrongFormat) {
   TempDir dir;
   TgaBuilder tga(TrueColorHeader(10, 10));
   tga.AppendFill(299);
@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
         RleFailureRow{"OneBitRawPacketCutShort", RleHeader(11, 128, 1, 1), RawPacket(128, 15), 6}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TgaRleStepTest, FileEndingAtAPacketHeaderIsCode14) {
+TEST(TgaRleStepTest, FileEndingAtAPacketHeaderIsWrongImageData) {
   TempDir dir;
   const TgaHeaderFields fields = RleHeader(10, 4, 2, 24);
   TgaBuilder tga(fields);
