@@ -55,9 +55,10 @@ Bytes OnePixelRunsTga(std::uint16_t side) {
   zda::test::PutTgaHeader(bytes, header);
   const std::size_t pixels = std::size_t{side} * side;
   bytes.reserve(bytes.size() + 2 * pixels);
+  Bytes value(1);
   for (std::size_t i = 0; i < pixels; ++i) {
-    bytes.push_back(0x80);
-    bytes.push_back(static_cast<std::uint8_t>(i * 31));
+    value[0] = static_cast<std::uint8_t>(i * 31);
+    zda::test::PutRunPacket(bytes, 1, value);
   }
   return bytes;
 }
@@ -103,19 +104,14 @@ Bytes PhotoTga(std::uint16_t side) {
 }
 
 Bytes UncompressedTga(std::uint16_t side) {
-  Bytes bytes;
-  zda::test::PutTgaHeader(bytes, zda::test::TrueColorHeader(side, side, 32));
-  const std::size_t data = std::size_t{side} * side * 4;
-  bytes.reserve(bytes.size() + data);
-  for (std::size_t i = 0; i < data; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7));
-  return bytes;
+  const TgaHeaderFields header = zda::test::TrueColorHeader(side, side, 32);
+  zda::test::TgaBuilder tga(header);
+  tga.Append(zda::test::UncompressedPixels(header));
+  return tga.bytes();
 }
 
 Bytes DeveloperDirectoryTga(std::uint32_t entries) {
-  TgaHeaderFields header = zda::test::TrueColorHeader(2, 1, 8);
-  header.imageType = 3;
-  zda::test::TgaBuilder tga(header);
-  tga.Append({1, 2});
+  zda::test::TgaBuilder tga = zda::test::SmallGreyImage();
   const std::uint32_t field = tga.AppendFill(16, 0xAB);
   const std::vector<zda::test::TgaDeveloperEntryFields> list(entries, {7, field, 16});
   const std::uint32_t directory = tga.AppendDeveloperDirectory(list);

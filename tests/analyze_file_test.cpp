@@ -108,29 +108,13 @@ TEST_F(AnalyzeFileTest, FailuresRecordTheirCodesAndLeaveTheDataHandle) {
 
 // A FIFO would hold a blocking open until a writer came; a device is no file to measure. Each
 // runs in a child that must end within the bound, so that a regression fails instead of hanging.
-TEST_F(AnalyzeFileTest, SpecialFilesFailWithCode4WithoutWaiting) {
+TEST_F(AnalyzeFileTest, SpecialFilesFailToOpenWithoutWaiting) {
   const std::vector<test::SpecialFile> files = test::MakeSpecialFiles(dir_);
   ASSERT_FALSE(files.empty()) << "cannot make a FIFO in " << dir_.Path();
   for (const test::SpecialFile& file : files) {
     const std::optional<int> code = test::RunInChildWithin([&] { return Analyze(file.path); }, 20);
     EXPECT_EQ(code, PLUGIN_ERR_FILE_OPEN) << file.label;
   }
-}
-
-TEST_F(AnalyzeFileTest, NullArgumentsAreRefusedWithCode1) {
-  std::uint32_t size = 0;
-  HLOCAL data = UNTOUCHED;
-  HLOCAL report = UNTOUCHED;
-  EXPECT_EQ(AnalyzeFile(analyzerContext, PluginFormats(), nullptr, &size, &data, &report), 0);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
-  EXPECT_EQ(data, UNTOUCHED);
-  EXPECT_EQ(report, nullptr);
-  const std::string path = dir_.Write("a.ras", EmptySunRaster());
-  EXPECT_EQ(AnalyzeFile(analyzerContext, PluginFormats(), path.c_str(), &size, nullptr, nullptr),
-            0);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
-  EXPECT_EQ(ZDA_GetHeadAnalyzedData(nullptr, &data, nullptr, 0, 0, &report), 0u);
-  EXPECT_EQ(data, UNTOUCHED);
 }
 
 TEST_F(AnalyzeFileTest, SuccessHandsOverTheStreamAsOneBlock) {
@@ -241,7 +225,7 @@ TEST(PathPartsTest, LongNamesAreCutToTheirBuffers) {
   EXPECT_EQ(extension[254], 'e');
 }
 
-TEST(MeasureFileSizeTest, SizeWithoutMovingAndMinusOneOnAFailedSeek) {
+TEST(MeasureFileSizeTest, SizeWithoutMovingAndNoSizeWhenASeekFails) {
   test::TempDir dir;
   InputFile file;
   ASSERT_TRUE(file.Open(dir.Write("m", Bytes(1234, 0)).c_str()));

@@ -22,6 +22,7 @@
 #include "host/stdin_file.h"
 #include "support/records.h"
 #include "support/run_program.h"
+#include "support/sample_files.h"
 #include "support/sun_raster_builder.h"
 #include "support/temp_files.h"
 #include "support/tga_builder.h"
@@ -35,48 +36,6 @@ using dump::CopyOutcome;
 
 // ---------------------------------------------------------------------------------------------
 // Input files.
-
-// A TGA 2.0 file of 4 x 2 pixels with every optional part: identification field, colour map,
-// run-length data, developer area with one field, extension area with a postage stamp, footer.
-// gap bytes that no structure claims lie between the image data and the developer field.
-Bytes Tga20File(std::size_t gap = 0) {
-  TgaHeaderFields header;
-  header.idLength = 3;
-  header.colorMapType = 1;  // present
-  header.imageType = 9;     // run-length encoded, colour-mapped
-  header.colorMapLength = 2;
-  header.colorMapEntrySize = 24;
-  header.width = 4;
-  header.height = 2;
-  header.pixelDepth = 8;
-  header.imageDescriptor = 0x20;  // origin upper left
-  TgaBuilder file(header);
-  file.Append({'z', 'd', 'a'});  // identification field
-  file.AppendFill(3, 0x00);      // colour map entry 0: black
-  file.AppendFill(3, 0xFF);      // colour map entry 1: white
-  Bytes pixels;
-  PutRunPacket(pixels, 4, {0x01});                    // row 0: a run of four 1s
-  PutRawPacket(pixels, 4, {0x00, 0x01, 0x00, 0x01});  // row 1: four raw indices
-  file.Append(pixels);
-  file.AppendFill(gap, 0xEE);
-  const std::uint32_t fieldOffset = file.Append({'D', 'E', 'V', '!'});  // the developer field
-  const std::uint32_t directoryOffset = file.AppendDeveloperDirectory({{7, fieldOffset, 4}});
-  TgaExtensionFields area;
-  area.authorName = "tester";
-  area.dateTimeStamp = {6, 1, 2024, 12, 30, 0};
-  area.jobName = "job";
-  area.jobTime = {0, 0, 1};
-  area.softwareId = "host_dump_test";
-  area.softwareVersionNumber = 100;  // 1.00
-  area.softwareVersionLetter = 'a';
-  area.pixelAspectX = 1;
-  area.pixelAspectY = 1;
-  area.postageStampOffset = file.Size() + area.extensionSize;  // right after the area
-  const std::uint32_t extensionOffset = file.AppendExtensionArea(area);
-  file.Append({2, 1, 0x01, 0x00});  // postage stamp: 2 x 1 pixels
-  file.AppendFooter(extensionOffset, directoryOffset);
-  return file.bytes();
-}
 
 // A TGA file whose developer directory holds entries entries, all naming one field: a few kilobytes
 // that make hundreds of kilobytes of output in every mode.
@@ -202,8 +161,8 @@ const std::string FORMAT_ERROR_JA =
 class HostDumpTest : public ::testing::Test {
  protected:
   TempDir dir_;
-  const std::string tga_ = dir_.Write("image.tga", Tga20File());
-  const std::string gapped_ = dir_.Write("gapped.tga", Tga20File(3));
+  const std::string tga_ = dir_.Write("image.tga", FullTga());
+  const std::string gapped_ = dir_.Write("gapped.tga", FullTga(3));
   const std::string ras_ = dir_.Write("image.ras", SunRasterFile());
   const std::string text_ = dir_.Write("notes.txt", AsBytes("not an image"));
 };
@@ -223,11 +182,11 @@ TEST_F(HostDumpTest, ShowsTheTreeTheCoverageAndTheReport) {
            "description: Runlength encoded color-mapped images\n",
            "detail: Origin in upper left-hand corner\n",
            "(level mark)\n",
-           "Image ID = \"zda\"\n",
+           "Image ID = \"ZDA-1\"\n",
            "Image Data(commpressed)\n",
            "Developer Fields\n",
            "Directry[0]\n",
-           "Author Name = \"tester\" + 35 NUL\n",
+           "Author Name = \"Author\" + 35 NUL\n",
            "Postage Stamp Image\n",
            "Signature = \"TRUEVISION-XFILE.\\0\"\n",
            "every byte is covered by exactly one item\n",
@@ -244,8 +203,9 @@ TEST_F(HostDumpTest, ShowsTheTreeTheCoverageAndTheReport) {
 TEST_F(HostDumpTest, ListsTheBytesThatNoFieldCovers) {
   const Outcome run = Dump({gapped_});
   EXPECT_EQ(run.status, 0) << run.err;
-  // The image data of the file ends at 18 + 3 + 6 + 7 = 34.
-  EXPECT_TRUE(Contains(run.out, "gap      0x0022-0x0024 (34-36), 3 bytes\n")) << run.out;
+  // The image data of the file ends at 18 + 5 + 12 + 8 = 43.
+  ASSERT_EQ(FULL_TGA_IMAGE_END, 43u);
+  EXPECT_TRUE(Contains(run.out, "gap      0x002B-0x002D (43-45), 3 bytes\n")) << run.out;
 }
 
 TEST_F(HostDumpTest, WritesOneJsonDocumentPerFileThatReadsBack) {
@@ -266,7 +226,7 @@ TEST_F(HostDumpTest, WritesOneJsonDocumentPerFileThatReadsBack) {
   EXPECT_EQ(tga["probe"], 2);
   EXPECT_EQ(tga["success"], true);
   EXPECT_TRUE(tga["message"].is_null());
-  EXPECT_EQ(tga["fileSize"], Tga20File().size());
+  EXPECT_EQ(tga["fileSize"], FullTga().size());
   ASSERT_EQ(tga["items"].size(), 1u);
   const Json& file = tga["items"][0];
   EXPECT_EQ(file["name"], "image.tga");
@@ -292,7 +252,7 @@ TEST_F(HostDumpTest, WritesOneJsonDocumentPerFileThatReadsBack) {
   EXPECT_EQ(tga["coverage"]["overlapping"], Json::array());
   EXPECT_TRUE(Contains(tga["report"], "Image size      : 4(H) \xC3\x97 2(V) \r\n"));
 
-  EXPECT_EQ(documents[1]["coverage"]["uncovered"], Json::parse(R"([{"offset": 34, "size": 3}])"));
+  EXPECT_EQ(documents[1]["coverage"]["uncovered"], Json::parse(R"([{"offset": 43, "size": 3}])"));
 
   const Json& failed = documents[2];
   EXPECT_EQ(failed["probe"], 0);
@@ -381,7 +341,7 @@ TEST_F(HostDumpTest, ProbeReportsAFileThatCannotBeOpened) {
 TEST_F(HostDumpTest, EscapesControlCharactersInFileNames) {
   const std::string hostile = "a\x1B]0;owned\x07\nb\xC2\x9B.tga";
   const std::string shown = "a\\x1B]0;owned\\x07\\x0Ab\\u009B.tga";
-  const std::string tga = dir_.Write(hostile, Tga20File());
+  const std::string tga = dir_.Write(hostile, FullTga());
   const std::string failing = dir_.Write("c\x1B[2J.txt", AsBytes("not an image"));
   const std::string folder = dir_.Path().string() + "/";
   const Outcome tree = Dump({"--lang", "en", tga, failing});
@@ -409,7 +369,7 @@ TEST_F(HostDumpTest, EscapesControlCharactersInFileNames) {
 // The report's file-name line holds the path's own bytes, not code page 932; JSON keeps a name
 // that is not UTF-8 byte for byte beside its readable form.
 TEST_F(HostDumpTest, ShowsNonAsciiNamesAlikeInTreeReportAndJson) {
-  const std::string cafe = dir_.Write("caf\xC3\xA9.tga", Tga20File());
+  const std::string cafe = dir_.Write("caf\xC3\xA9.tga", FullTga());
   const Outcome tree = Dump({cafe});
   EXPECT_EQ(tree.status, 0) << tree.err;
   EXPECT_TRUE(Contains(tree.out, "File name       : caf\xC3\xA9.tga\n")) << tree.out;
@@ -419,7 +379,7 @@ TEST_F(HostDumpTest, ShowsNonAsciiNamesAlikeInTreeReportAndJson) {
   EXPECT_FALSE(document.contains("pathBytes"));
   EXPECT_TRUE(Contains(document["report"].get<std::string>(), "File name       : caf\xC3\xA9.tga"));
 
-  const std::string latin1 = dir_.Write("caf\xE9.tga", Tga20File());
+  const std::string latin1 = dir_.Write("caf\xE9.tga", FullTga());
   const Json lossy = Json::parse(Dump({"--json", latin1}).out);
   EXPECT_EQ(lossy["path"], dir_.Path().string() + "/caf\xEF\xBF\xBD.tga");
   std::string hex;
@@ -655,7 +615,7 @@ TEST_F(HostDumpTest, ReadsStandardInputUnderTheNameGivenAndLeavesNoCopy) {
   const Json document = Json::parse(line);
   EXPECT_EQ(document["path"], "-");
   EXPECT_EQ(document["items"][0]["name"], "photo.tga");
-  EXPECT_EQ(document["fileSize"], Tga20File().size());
+  EXPECT_EQ(document["fileSize"], FullTga().size());
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(Json::parse(line)["path"], ras_);
   EXPECT_TRUE(std::filesystem::is_empty(spoolDir));
@@ -802,7 +762,7 @@ TEST_F(HostDumpTest, RemovesTheCopyOfStandardInputWhenASignalEndsIt) {
     const pid_t child = StartDump({"--name", "image.tga", "-"}, {"TMPDIR=" + spoolDir.string()},
                                   input[0], devNull, errPath, [&] { close(input[1]); });
     close(input[0]);
-    const Bytes start = Tga20File();
+    const Bytes start = FullTga();
     EXPECT_EQ(write(input[1], start.data(), 20), 20);
     EXPECT_TRUE(AwaitCopy(spoolDir)) << strsignal(signal);
     kill(child, signal);
@@ -965,7 +925,7 @@ TEST_F(HostDumpTest, ReplacesTheOutputFileOnlyWhenEveryByteIsWritten) {
 // next line's label is still one name, shown escaped, and adds no line to the report.
 TEST_F(HostDumpTest, ShowsAReportFileNameThatHoldsLineEndsAsOneName) {
   const std::string name = "a\r\nFile size       : 1 bytes\r\nFile type       : Sun raster.tga";
-  const std::string path = dir_.Write(name, Tga20File());
+  const std::string path = dir_.Write(name, FullTga());
   const Outcome tree = Dump({"--lang", "en", path});
   EXPECT_EQ(tree.status, 0) << tree.err;
   EXPECT_TRUE(Contains(tree.out,

@@ -1,13 +1,22 @@
-// ZDA_GetHeadAnalyzedData as the host calls it: arguments, result and handles.
+// The plug-in's entry points as the host calls them: what each does without an argument it needs,
+// and what ZDA_GetHeadAnalyzedData answers and hands over.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <ostream>
 #include <string>
 
+#include "analysis/analyze_file.h"
+#include "analysis/analyzer_context.h"
+#include "analysis/probe_support.h"
+#include "error/failure.h"
 #include "error/last_error.h"
 #include "plugin/exports.h"
+#include "plugin/formats.h"
 #include "support/records.h"
 #include "support/temp_files.h"
+#include "support/tga_builder.h"
 
 namespace zda {
 namespace {
@@ -16,21 +25,9 @@ using test::Bytes;
 
 // The smallest complete TGA file: one uncompressed true-colour pixel, no footer.
 Bytes OnePixelTga() {
-  Bytes file;
-  file.push_back(0);             // image id length
-  file.push_back(0);             // no colour map
-  file.push_back(2);             // uncompressed true-colour
-  test::PutU16LE(file, 0);       // colour map first entry
-  test::PutU16LE(file, 0);       // colour map length
-  file.push_back(0);             // colour map entry size
-  test::PutU16LE(file, 0);       // x origin
-  test::PutU16LE(file, 0);       // y origin
-  test::PutU16LE(file, 1);       // width
-  test::PutU16LE(file, 1);       // height
-  file.push_back(24);            // pixel depth
-  file.push_back(0);             // descriptor
-  test::PutFill(file, 3, 0x80);  // the pixel
-  return file;
+  test::TgaBuilder tga(test::TrueColorHeader(1, 1));
+  tga.AppendFill(3, 0x80);  // the pixel
+  return tga.bytes();
 }
 
 HLOCAL Handle(std::uintptr_t value) {
@@ -46,28 +43,166 @@ Bytes TakeBlock(HLOCAL block) {
   return copy;
 }
 
-class GetHeadAnalyzedDataTest : public ::testing::Test {
+// The places a host hands over for the plug-in to fill, each holding what no call writes.
+const HLOCAL UNTOUCHED = Handle(0x5A5A);
+constexpr std::uint32_t UNTOUCHED_SIZE = 0xA5A5A5A5;
+
+struct Places {
+  HLOCAL data = UNTOUCHED;
+  HLOCAL report = UNTOUCHED;
+  std::uint32_t size = UNTOUCHED_SIZE;
+};
+
+// What a call answered; the reason only from the calls that hand their failure back.
+struct Outcome {
+  std::uint32_t answer = 0;
+  ReasonId reason = ReasonId::NONE;
+};
+
+// An entry point called without an argument it needs, on a sound file at path.
+struct MissingArgumentRow {
+  const char* label;
+  Outcome (*call)(const char* path, Places& places);
+  Outcome expected;                      // the answer is 0 for the calls that answer nothing
+  std::optional<std::int32_t> recorded;  // the code recorded; nullopt: the state is kept
+  Places after;                          // what the places hold afterwards
+};
+
+void PrintTo(const MissingArgumentRow& row, std::ostream* out) {
+  *out << row.label;
+}
+
+Outcome Answered(std::uint32_t answer) {
+  return {answer, ReasonId::NONE};
+}
+
+Outcome Diagnosed(const Status& status) {
+  return status.ok() ? Outcome{1, ReasonId::NONE} : Outcome{0, status.failure().reason.id};
+}
+
+int Analyze(const char* path, std::uint32_t* size, HLOCAL* data, HLOCAL* report) {
+  return AnalyzeFile(analyzerContext, PluginFormats(), path, size, data, report);
+}
+
+Status Diagnose(const char* path, HLOCAL* block, std::uint32_t* size) {
+  return AnalyzeForDiagnosis(analyzerContext, PluginFormats(), path, block, size);
+}
+
+constexpr Outcome REFUSED = {0, ReasonId::NONE};
+constexpr Outcome REFUSED_FOR_MISSING = {0, ReasonId::MISSING_ARGUMENT};
+
+const MissingArgumentRow MISSING_ARGUMENT_ROWS[] = {
+    // The export and the analysis behind it: refused with code 1, the report place emptied
+    // first, nothing written through the others.
+    {"ExportWithoutPath",
+     [](const char*, Places& p) {
+       return Answered(ZDA_GetHeadAnalyzedData(nullptr, &p.data, nullptr, 0, 0, &p.report));
+     },
+     REFUSED,
+     PLUGIN_ERR_ARGUMENT,
+     {.report = nullptr}},
+    {"ExportWithoutDataHandlePlace",
+     [](const char* path, Places& p) {
+       return Answered(ZDA_GetHeadAnalyzedData(path, nullptr, nullptr, 0, 0, &p.report));
+     },
+     REFUSED,
+     PLUGIN_ERR_ARGUMENT,
+     {.report = nullptr}},
+    {"AnalysisWithoutPath",
+     [](const char*, Places& p) { return Answered(Analyze(nullptr, &p.size, &p.data, &p.report)); },
+     REFUSED,
+     PLUGIN_ERR_ARGUMENT,
+     {.report = nullptr}},
+    {"AnalysisWithoutDataHandlePlace",
+     [](const char* path, Places& p) {
+       return Answered(Analyze(path, &p.size, nullptr, &p.report));
+     },
+     REFUSED,
+     PLUGIN_ERR_ARGUMENT,
+     {.report = nullptr}},
+    {"AnalysisWithoutSizePlace",
+     [](const char* path, Places& p) {
+       return Answered(Analyze(path, nullptr, &p.data, &p.report));
+     },
+     REFUSED,
+     PLUGIN_ERR_ARGUMENT,
+     {.report = nullptr}},
+    // The diagnosis hands its failure back and records nothing; with its places given, it
+    // empties them before it looks at the path.
+    {"DiagnosisWithoutPath",
+     [](const char*, Places& p) { return Diagnosed(Diagnose(nullptr, &p.data, &p.size)); },
+     REFUSED_FOR_MISSING,
+     std::nullopt,
+     {.data = nullptr, .size = 0}},
+    {"DiagnosisWithoutBlockPlace",
+     [](const char* path, Places& p) { return Diagnosed(Diagnose(path, nullptr, &p.size)); },
+     REFUSED_FOR_MISSING,
+     std::nullopt,
+     {}},
+    {"DiagnosisWithoutSizePlace",
+     [](const char* path, Places& p) { return Diagnosed(Diagnose(path, &p.data, nullptr)); },
+     REFUSED_FOR_MISSING,
+     std::nullopt,
+     {}},
+    // The probe, the message and the information block: nothing to examine or fill, nothing
+    // recorded.
+    {"ProbeOfNoFile",
+     [](const char*, Places&) { return Answered(ZDA_IsSupported(nullptr, 1, 0)); },
+     REFUSED,
+     std::nullopt,
+     {}},
+    {"ProbeOfNoBuffer",
+     [](const char*, Places&) { return Answered(ZDA_IsSupported(nullptr, 0, 4096)); },
+     REFUSED,
+     std::nullopt,
+     {}},
+    {"MessageWithoutBuffer",
+     [](const char*, Places&) {
+       ZDA_GetLastErrMsg(nullptr);
+       return REFUSED;
+     },
+     REFUSED,
+     std::nullopt,
+     {}},
+    {"InformationWithoutBlock",
+     [](const char*, Places&) {
+       ZDA_GetPluginInfo(nullptr);
+       return REFUSED;
+     },
+     REFUSED,
+     std::nullopt,
+     {}},
+};
+
+class MissingArgumentTest : public ::testing::TestWithParam<MissingArgumentRow> {
  protected:
   test::TempDir dir;
 };
 
-TEST_F(GetHeadAnalyzedDataTest, NullPathIsRefusedWithCodeOne) {
-  const HLOCAL sentinel = Handle(0x5A5A);
-  HLOCAL data = sentinel;
-  HLOCAL report = sentinel;
-  EXPECT_EQ(ZDA_GetHeadAnalyzedData(nullptr, &data, nullptr, 0, 0, &report), 0u);
-  EXPECT_EQ(data, sentinel);
-  EXPECT_EQ(report, nullptr);
+TEST_P(MissingArgumentTest, TheCallIsRefusedWithoutWritingThroughWhatIsMissing) {
+  const MissingArgumentRow& row = GetParam();
+  const std::string path = dir.Write("one.tga", OnePixelTga());
+  // A code none of the calls records, to tell a kept state from a recorded one.
+  RecordLastError(MessageTable::PLUGIN, PLUGIN_ERR_TGA_FOOTER);
+  Places places;
+  const Outcome outcome = row.call(path.c_str(), places);
+  EXPECT_EQ(outcome.answer, row.expected.answer);
+  EXPECT_EQ(outcome.reason, row.expected.reason);
   EXPECT_EQ(CurrentLastError().table, MessageTable::PLUGIN);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
+  EXPECT_EQ(CurrentLastError().code, row.recorded.value_or(PLUGIN_ERR_TGA_FOOTER));
+  EXPECT_EQ(places.data, row.after.data);
+  EXPECT_EQ(places.report, row.after.report);
+  EXPECT_EQ(places.size, row.after.size);
+  EXPECT_EQ(analyzerContext.stream, nullptr);
 }
 
-TEST_F(GetHeadAnalyzedDataTest, NullDataHandleIsRefusedWithCodeOne) {
-  const std::string path = dir.Write("x.tga", OnePixelTga());
-  EXPECT_EQ(ZDA_GetHeadAnalyzedData(path.c_str(), nullptr, nullptr, 0, 0, nullptr), 0u);
-  EXPECT_EQ(CurrentLastError().table, MessageTable::PLUGIN);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_ARGUMENT);
-}
+INSTANTIATE_TEST_SUITE_P(Calls, MissingArgumentTest, ::testing::ValuesIn(MISSING_ARGUMENT_ROWS),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+class GetHeadAnalyzedDataTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+};
 
 TEST_F(GetHeadAnalyzedDataTest, ResultIsTheBlockSizeWhateverTheCallbackArguments) {
   const std::string path = dir.Write("one.tga", OnePixelTga());

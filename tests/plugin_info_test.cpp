@@ -70,9 +70,5 @@ TEST(PluginInfoTest, KeyIsSixteenAlphanumerics) {
   for (const char c : key) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << c;
 }
 
-TEST(PluginInfoTest, NullRecordIsIgnored) {
-  ZDA_GetPluginInfo(nullptr);
-}
-
 }  // namespace
 }  // namespace zda

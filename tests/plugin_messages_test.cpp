@@ -130,7 +130,7 @@ TEST_F(MessagesTest, StreamCodesWithoutTextReadAsStreamUnknownError) {
   }
 }
 
-TEST_F(MessagesTest, LongestTextIsPluginCodeSixInJapaneseAtSeventyBytes) {
+TEST_F(MessagesTest, TheLongestTextFillsTheSeventyByteMessageBuffer) {
   std::size_t longest = 0;
   for (const std::int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16}) {
     for (const std::uint32_t language : {LANGUAGE_JAPANESE, LANGUAGE_ENGLISH}) {
@@ -184,12 +184,6 @@ TEST_F(MessagesTest, SetLanguageAcceptsOnlyZeroAndOne) {
     EXPECT_EQ(ZDA_SetLanguage(row.value), row.expectedResult);
     EXPECT_EQ(Cp932ToUtf8(ReadMessage()), row.expectedText);
   }
-}
-
-TEST_F(MessagesTest, NullMessageBufferIsIgnored) {
-  RecordLastError(MessageTable::PLUGIN, PLUGIN_ERR_FORMAT);
-  ZDA_GetLastErrMsg(nullptr);
-  EXPECT_EQ(CurrentLastError().code, PLUGIN_ERR_FORMAT);
 }
 
 }  // namespace

@@ -75,7 +75,6 @@ TEST_F(ProbeFileTest, UnopenablePathsAnswerZero) {
   EXPECT_EQ(ProbeSupport(PluginFormats(), folder.c_str(), 1, 0), PROBE_UNSUPPORTED);
   const std::string missing = (dir.Path() / "missing.tga").string();
   EXPECT_EQ(ProbeSupport(PluginFormats(), missing.c_str(), 1, 0), PROBE_UNSUPPORTED);
-  EXPECT_EQ(ProbeSupport(PluginFormats(), nullptr, 1, 0), PROBE_UNSUPPORTED);
 }
 
 TEST_F(ProbeFileTest, SpecialFilesAnswerZeroWithoutWaiting) {
@@ -190,10 +189,6 @@ TEST(ProbeMemoryTest, AnswersFromTheBufferWithoutReadingPastIt) {
     ASSERT_NE(buffer.Data(), nullptr);
     EXPECT_EQ(ProbeSupport(PluginFormats(), buffer.Data(), 0, row.bufferSize), row.expected);
   }
-}
-
-TEST(ProbeMemoryTest, NullBufferAnswersZero) {
-  EXPECT_EQ(ProbeSupport(PluginFormats(), nullptr, 0, 4096), PROBE_UNSUPPORTED);
 }
 
 TEST(ProbeMemoryTest, ExportHandsItsArgumentsOn) {

@@ -137,7 +137,7 @@ TEST_F(ReadersTest, ShortReadsReportTheBytesObtained) {
   EXPECT_EQ(word, 0x12AB) << "the byte that came is the low byte";
 }
 
-TEST_F(ReadersTest, ReadErrorsAreMinusOne) {
+TEST_F(ReadersTest, AReadErrorInsideAFieldFailsTheWholeReadAndNoOther) {
   InputFile& file = Open({1, 2, 3, 4, 5, 6, 7, 8});
   platform::seam::Counters().failReadAt = 1;
   std::uint32_t dword = 0;

@@ -29,6 +29,8 @@ TEST(SampleFilesTest, FullTgaHoldsEveryPart) {
         "Postage Stamp Image", "Color Correction Table", "Unkown Data", "TGA File Footer"}) {
     EXPECT_EQ(ItemsNamed(run.items, part).size(), 1u) << part;
   }
+  const Item data = ItemsNamed(run.items, "Image Data(commpressed)").at(0);
+  EXPECT_EQ(data.offset.value_or(0) + data.size.value_or(0), FULL_TGA_IMAGE_END);
 }
 
 }  // namespace

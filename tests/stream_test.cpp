@@ -95,7 +95,7 @@ TEST_F(StreamTest, WordsAreStoredLeastSignificantByteFirst) {
   EXPECT_EQ(ReadAll(stream), (std::vector<std::uint8_t>{0x80, 0x02, 0x80, 0x02, 0, 0, 0x78, 0x56}));
 }
 
-TEST_F(StreamTest, WrongDirectionFailsWithCode2) {
+TEST_F(StreamTest, UseAgainstTheDirectionFailsWithTheDirectionCode) {
   SFStream stream;
   std::uint8_t byte = 0;
   EXPECT_EQ(stream.Read(1, &byte), -1);

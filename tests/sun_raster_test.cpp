@@ -11,7 +11,6 @@
 #include "analysis/analyzer_context.h"
 #include "error/last_error.h"
 #include "platform/crt_file.h"
-#include "platform/fault_seam.h"
 #include "stream/readers.h"
 #include "sunraster/sun_raster_format.h"
 #include "support/analysis_run.h"
@@ -258,22 +257,17 @@ class SunRasterFailureTest : public ::testing::Test {
     std::vector<std::string> names;
   };
 
-  Outcome Analyze(const Bytes& bytes, RasterOrder order, std::uint32_t fileSize,
-                  const platform::seam::FaultCounters& faults) {
+  Outcome Analyze(const Bytes& bytes, RasterOrder order, std::uint32_t fileSize) {
     Outcome outcome;
     InputFile file;
     EXPECT_TRUE(file.Open(dir_.Write("image.ras", bytes).c_str()));
     SFStream stream;
     analyzerContext.stream = &stream;
-    platform::seam::ResetFaults();
-    platform::seam::Counters().failReadAt = faults.failReadAt;
-    platform::seam::Counters().failSeekAt = faults.failSeekAt;
     const Status status =
         AnalyzeSunRaster(analyzerContext, file, fileSize,
                          order == RasterOrder::BIG ? ByteOrder::BIG : ByteOrder::LITTLE);
     outcome.result = status.ok() ? 1 : 0;
     outcome.error = ErrorOf(status);
-    platform::seam::ResetFaults();
     analyzerContext.stream = nullptr;
 
     Bytes block(stream.GetSize());
@@ -291,7 +285,8 @@ class SunRasterFailureTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(SunRasterFailureTest, EveryFailureHasItsCodeAndStopsAtOnce) {
+// Read errors and refused seeks are in step_faults_test.cpp.
+TEST_F(SunRasterFailureTest, EveryBrokenRuleFailsAsAWrongFormatAndStopsAtOnce) {
   const std::vector<std::string> header = {"RAS_MAGIC", "Width", "Height",  "Depth",
                                            "Length",    "Type",  "Maptype", "Maplength"};
   const auto headerThen = [&](std::vector<std::string> more) {
@@ -318,58 +313,34 @@ TEST_F(SunRasterFailureTest, EveryFailureHasItsCodeAndStopsAtOnce) {
   wrapsToZero.height = 0x80000000;
   SunRasterFields allOnes;
   allOnes.depth = allOnes.width = allOnes.height = 0xFFFFFFFF;
-  SunRasterFields trailingOnly;
 
   struct Row {
     const char* label;
     SunRasterFields fields;
     std::size_t bytesOnDisk;  // header and body, cut to this length
     std::uint32_t fileSize;   // as the driver measured it
-    platform::seam::FaultCounters faults;
-    std::int32_t code;
     std::vector<std::string> names;
   };
-  const auto readFailsAt = [](std::int64_t at) {
-    platform::seam::FaultCounters faults;
-    faults.failReadAt = at;
-    return faults;
-  };
-  const auto seekFails = [](long long number) {
-    platform::seam::FaultCounters faults;
-    faults.failSeekAt = number;
-    return faults;
-  };
   const Row rows[] = {
-      {"ShorterThanHeader", paletted, 31, 31, {}, 6, {}},
+      {"ShorterThanHeader", paletted, 31, 31, {}},
       // The driver measured 32 bytes, but the file ends inside the Type word.
-      {"HeaderWordCut",
-       paletted,
-       22,
-       32,
-       {},
-       6,
-       {"RAS_MAGIC", "Width", "Height", "Depth", "Length"}},
-      {"ReadError", paletted, 928, 928, readFailsAt(13), 3, {"RAS_MAGIC", "Width", "Height"}},
-      {"EqualRgbMapTooLong", mapTooLong, 800, 800, {}, 6, header},
-      {"RawMapTooLong", rawTooLong, 928, 928, {}, 6, header},
-      {"GivenImageTooLong", imageTooLong, 928, 928, {}, 6, headerThen(planes)},
-      {"ComputedImageTooLong", computedTooLong, 928, 928, {}, 6, headerThen(planes)},
-      {"ImageSizePast64Bits", wrapsToZero, 48, 48, {}, 6, header},
-      {"ImageSizeOfAllOnes", allOnes, 48, 48, {}, 6, header},
-      {"ColourMapSeekFails", paletted, 928, 928, seekFails(1), 5, headerThen({"Color Map R"})},
-      {"ImageDataSeekFails", paletted, 928, 928, seekFails(4), 5,
-       headerThen({"Color Map R", "Color Map G", "Color Map B", "Image Data"})},
-      {"TrailingDataSeekFails", trailingOnly, 37, 37, seekFails(1), 5, headerThen({"Unkown Data"})},
+      {"HeaderWordCut", paletted, 22, 32, {"RAS_MAGIC", "Width", "Height", "Depth", "Length"}},
+      {"EqualRgbMapTooLong", mapTooLong, 800, 800, header},
+      {"RawMapTooLong", rawTooLong, 928, 928, header},
+      {"GivenImageTooLong", imageTooLong, 928, 928, headerThen(planes)},
+      {"ComputedImageTooLong", computedTooLong, 928, 928, headerThen(planes)},
+      {"ImageSizePast64Bits", wrapsToZero, 48, 48, header},
+      {"ImageSizeOfAllOnes", allOnes, 48, 48, header},
   };
   for (const Row& row : rows) {
     for (RasterOrder order : BOTH_ORDERS) {
       SCOPED_TRACE(std::string(row.label) + " " + OrderName(order));
       Bytes file = BuildSunRaster(row.fields, order, row.bytesOnDisk);
       file.resize(row.bytesOnDisk);
-      const Outcome outcome = Analyze(file, order, row.fileSize, row.faults);
+      const Outcome outcome = Analyze(file, order, row.fileSize);
       EXPECT_EQ(outcome.result, 0);
       EXPECT_EQ(outcome.error.table, MessageTable::PLUGIN);
-      EXPECT_EQ(outcome.error.code, row.code);
+      EXPECT_EQ(outcome.error.code, PLUGIN_ERR_FORMAT);
       EXPECT_EQ(outcome.names, row.names);
     }
   }

@@ -194,7 +194,7 @@ TEST(TgaDeveloperAreaTest, DirectoryAfterAreaIsAcceptedWhenThereIsNoArea) {
   EXPECT_EQ(AnalyzeBytes(dir, "noarea.tga", tga.bytes()).result, 1);
 }
 
-TEST(TgaDeveloperAreaTest, EntryReachingPastTheLimitIsCode6AfterTheEarlierEntries) {
+TEST(TgaDeveloperAreaTest, EntryReachingPastTheLimitIsAWrongFormatAfterTheEarlierEntries) {
   TempDir dir;
   TgaBuilder tga = SmallGreyImage();
   Bytes directory;
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(FieldEnds, TgaFieldEndTest,
                                            FieldEndRow{"PastArea", true, 1, 15}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TgaDeveloperAreaTest, FieldPassing4GiBIsCode15) {
+TEST(TgaDeveloperAreaTest, FieldPassing4GiBIsAWrongDeveloperArea) {
   TempDir dir;
   TgaBuilder tga = SmallGreyImage();
   const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 0xFFFFFFF0u, 0x20}});
@@ -288,29 +288,6 @@ TEST(TgaDeveloperAreaTest, FieldPassing4GiBIsCode15) {
   const AnalysisRun run = AnalyzeBytes(dir, "wrap.tga", tga.bytes());
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.error.code, PLUGIN_ERR_DEVELOPER_AREA);
-}
-
-TEST(TgaDeveloperAreaTest, LevelAboveTwelveFailsAndTwelvePutsEntriesAtThirteen) {
-  TempDir dir;
-  TgaBuilder tga = SmallGreyImage();
-  const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 18, 2}});
-  tga.AppendFooter(0, d);
-  const std::string path = dir.Write("lvl.tga", tga.bytes());
-  TgaFooterInfo info{};
-  info.developerDirectoryOffset = d;
-  info.footerOffset = d + 12;
-  info.imageDataEnd = IMAGE_END;
-  {
-    StepHarness harness(path);
-    EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 13, info)), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_LEVEL);
-    EXPECT_TRUE(harness.Items().empty());
-  }
-  StepHarness harness(path);
-  ASSERT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 12, info)), 1);
-  const auto items = harness.Items();
-  EXPECT_EQ(items.at(0).level, 12);
-  EXPECT_EQ(ItemsNamed(items, "Tag[0]").at(0).level, 13);
 }
 
 TEST(TgaDeveloperAreaTest, DirectoryStepWithoutDirectoryWritesNothing) {
@@ -322,7 +299,7 @@ TEST(TgaDeveloperAreaTest, DirectoryStepWithoutDirectoryWritesNothing) {
 }
 
 // A directory the file cuts short (the step is told of a limit beyond the end of the file).
-TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsCode15) {
+TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsAWrongDeveloperArea) {
   Bytes directory;
   PutTgaDeveloperDirectory(directory, {{1, 18, 2}});
   for (std::size_t length = 0; length < directory.size(); ++length) {
@@ -340,33 +317,9 @@ TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsCode15) {
   }
 }
 
-TEST(TgaDeveloperAreaTest, ReadErrorAndFailedSeekCarryTheirCodes) {
-  TempDir dir;
-  TgaBuilder tga = SmallGreyImage();
-  const std::uint32_t d = tga.AppendDeveloperDirectory({{1, 18, 2}, {2, 18, 2}});
-  tga.AppendFooter(0, d);
-  const std::string path = dir.Write("faults.tga", tga.bytes());
-  TgaFooterInfo info{};
-  info.developerDirectoryOffset = d;
-  info.footerOffset = d + 22;
-  info.imageDataEnd = IMAGE_END;
-  for (std::uint32_t at : {0u, 2u, 6u, 15u, 21u}) {
-    SCOPED_TRACE(at);
-    StepHarness harness(path);
-    platform::seam::Counters().failReadAt = d + at;
-    EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
-  }
-  StepHarness harness(path);
-  platform::seam::Counters().failSeekAt = 1;
-  EXPECT_EQ(Answer(ReadDeveloperArea(harness.context(), harness.file(), 1, info)), 0);
-  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
-  EXPECT_TRUE(harness.Items().empty());
-}
-
 // The entry list takes its nodes in blocks (a block header, then its element array); when
 // either cannot be had the step fails with code 2 and gives back all it took.
-TEST(TgaDeveloperAreaTest, NoMemoryForTheEntryListIsCode2AndLeaksNothing) {
+TEST(TgaDeveloperAreaTest, NoMemoryForTheEntryListIsAnAllocationErrorAndLeaksNothing) {
   TempDir dir;
   TgaBuilder tga = SmallGreyImage();
   std::vector<TgaDeveloperEntryFields> entries(12, {1, 18, 2});

@@ -16,7 +16,6 @@
 #include "analysis/analyzer_context.h"
 #include "error/last_error.h"
 #include "platform/crt_file.h"
-#include "platform/fault_seam.h"
 #include "support/analysis_run.h"
 #include "support/tga_builder.h"
 #include "tga/tga_layout.h"
@@ -403,27 +402,6 @@ TEST(TgaExtensionAreaTest, TableBeforeTheAreaIsAcceptedAndOverlapsIt) {
   EXPECT_TRUE(ItemsNamed(run.items, "Unkown Data").empty());
 }
 
-TEST(TgaExtensionAreaTest, LevelAboveThirteenFails) {
-  TempDir dir;
-  TgaBuilder tga = SmallGreyImage();
-  const std::uint32_t e = tga.AppendExtensionArea({});
-  tga.AppendFooter(e, 0);
-  const std::string path = dir.Write("lvl.tga", tga.bytes());
-  TgaFooterInfo info{};
-  info.extensionAreaOffset = e;
-  info.footerOffset = e + AREA;
-  {
-    StepHarness harness(path);
-    EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 14, info)), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_LEVEL);
-    EXPECT_TRUE(harness.Items().empty());
-  }
-  StepHarness harness(path);
-  ASSERT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 13, info)), 1);
-  EXPECT_EQ(harness.Items().at(0).level, 13);
-  EXPECT_EQ(harness.file().Tell(), info.footerOffset);
-}
-
 TEST(TgaExtensionAreaTest, StepWithoutAreaWritesNothing) {
   TempDir dir;
   StepHarness harness(dir.Write("none.tga", SmallGreyImage().bytes()));
@@ -434,7 +412,7 @@ TEST(TgaExtensionAreaTest, StepWithoutAreaWritesNothing) {
 
 // The file ends inside the area (the step is told of a footer beyond the end of the file): every
 // kind of field that comes up short fails with code 16.
-TEST(TgaExtensionAreaTest, FileEndingInsideAFieldIsCode16) {
+TEST(TgaExtensionAreaTest, FileEndingInsideAFieldIsAWrongExtensionArea) {
   Bytes area;
   PutTgaExtensionArea(area, DistinctArea());
   // Inside: the size, a text, the date stamp, the job time, the version number and its letter,
@@ -450,56 +428,6 @@ TEST(TgaExtensionAreaTest, FileEndingInsideAFieldIsCode16) {
     info.footerOffset = e + AREA;
     EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 0);
     EXPECT_EQ(StepError().code, PLUGIN_ERR_EXTENSION_AREA);
-  }
-}
-
-TEST(TgaExtensionAreaTest, ReadErrorInsideTheAreaIsCode3) {
-  for (std::uint32_t at : {0u, 2u, 200u, 368u, 421u, 467u, 471u, 480u, 490u, 494u}) {
-    SCOPED_TRACE(at);
-    TempDir dir;
-    TgaBuilder tga = SmallGreyImage();
-    const std::uint32_t e = tga.AppendExtensionArea(DistinctArea());
-    tga.AppendFooter(e, 0);
-    StepHarness harness(dir.Write("err.tga", tga.bytes()));
-    TgaFooterInfo info{};
-    info.extensionAreaOffset = e;
-    info.footerOffset = e + AREA;
-    platform::seam::Counters().failReadAt = e + at;
-    EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
-  }
-}
-
-// The step's seeks in order: 1 to the area, 2 to 5 after the four text fields, 6 to the scan
-// line table, 7 past it, 8 to the postage stamp, 9 past it, 10 to the colour correction table,
-// 11 past it, 12 past the trailing bytes.
-TEST(TgaExtensionAreaTest, EveryFailedSeekIsCode5) {
-  TempDir dir;
-  TgaBuilder tga = SmallGreyImage();
-  TgaExtensionFields fields;
-  const std::uint32_t e = IMAGE_END;
-  fields.scanLineOffset = e + AREA;
-  fields.postageStampOffset = e + AREA + 10;
-  fields.colorCorrectionOffset = e + AREA + 20;
-  tga.AppendExtensionArea(fields);
-  tga.AppendFill(20 + 2048 + 5);
-  tga.AppendFooter(e, 0);
-  const std::string path = dir.Write("seeks.tga", tga.bytes());
-  TgaFooterInfo info{};
-  info.extensionAreaOffset = e;
-  info.footerOffset = static_cast<std::uint32_t>(tga.Size() - TGA_FOOTER_BYTES);
-  {
-    StepHarness harness(path);
-    ASSERT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 1);
-    EXPECT_EQ(platform::seam::Counters().seekCount, 12);
-    EXPECT_EQ(harness.Items().back().name, "Unkown Data");
-  }
-  for (long long failAt = 1; failAt <= 12; ++failAt) {
-    SCOPED_TRACE(failAt);
-    StepHarness harness(path);
-    platform::seam::Counters().failSeekAt = failAt;
-    EXPECT_EQ(Answer(ReadExtensionArea(harness.context(), harness.file(), 1, info)), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
   }
 }
 

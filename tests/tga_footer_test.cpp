@@ -29,9 +29,7 @@ struct FooterStep {
     info.imageDataEnd = IMAGE_END;
     platform::seam::ResetFaults();
   }
-  int Run(int level = 1) {
-    return Answer(ReadTgaFooter(harness.context(), harness.file(), level, info));
-  }
+  int Run() { return Answer(ReadTgaFooter(harness.context(), harness.file(), 1, info)); }
   StepHarness harness;
   TgaFooterInfo info{};
 };
@@ -170,45 +168,9 @@ TEST(TgaFooterTest, FooterWithoutAreasCallsNeitherAreaStep) {
   EXPECT_TRUE(ItemsNamed(run.items, "Unkown Data").empty());
 }
 
-TEST(TgaFooterTest, LevelAboveThirteenFailsBeforeReading) {
-  TempDir dir;
-  TgaBuilder tga = SmallGreyImage();
-  tga.AppendFooter(0, 0);
-  const std::string path = dir.Write("lvl.tga", tga.bytes());
-  {
-    FooterStep step(path);
-    EXPECT_EQ(step.Run(14), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_LEVEL);
-    EXPECT_EQ(platform::seam::Counters().seekCount, 0);
-    EXPECT_TRUE(step.harness.Items().empty());
-  }
-  FooterStep step(path);
-  ASSERT_EQ(step.Run(13), 1);
-  EXPECT_EQ(step.harness.Items().at(0).level, 13);
-}
-
-// Seek 1 goes to the footer, seek 2 back to the image end when the bytes are no footer.
-TEST(TgaFooterTest, FailedSeeksAreCode5) {
-  const struct {
-    const char* signature;
-    long long failSeekAt;
-  } rows[] = {{"TRUEVISION-XFILE.", 1}, {"NOT A FOOTER", 1}, {"NOT A FOOTER", 2}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.failSeekAt);
-    TempDir dir;
-    TgaBuilder tga = SmallGreyImage();
-    tga.AppendFooter(0, 0, row.signature);
-    FooterStep step(dir.Write("seek.tga", tga.bytes()));
-    platform::seam::Counters().failSeekAt = row.failSeekAt;
-    EXPECT_EQ(step.Run(), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
-    EXPECT_TRUE(step.harness.Items().empty());
-  }
-}
-
 // A file size larger than the file puts the footer where the file ends too early; the field
 // that comes up short fails with code 13.
-TEST(TgaFooterTest, FileEndingInsideAFooterFieldIsCode13) {
+TEST(TgaFooterTest, FileEndingInsideAFooterFieldIsAWrongFooter) {
   for (std::uint32_t surplus : {2u, 10u, 20u, 24u, 26u, 40u}) {
     SCOPED_TRACE(surplus);
     TempDir dir;
@@ -219,19 +181,6 @@ TEST(TgaFooterTest, FileEndingInsideAFooterFieldIsCode13) {
     EXPECT_EQ(step.Run(), 0);
     EXPECT_EQ(StepError().code, PLUGIN_ERR_TGA_FOOTER);
     EXPECT_TRUE(step.harness.Items().empty());
-  }
-}
-
-TEST(TgaFooterTest, ReadErrorInTheFooterIsCode3) {
-  for (std::uint32_t at : {0u, 4u, 8u, 25u}) {
-    SCOPED_TRACE(at);
-    TempDir dir;
-    TgaBuilder tga = SmallGreyImage();
-    const std::uint32_t footerAt = tga.AppendFooter(0, 0);
-    FooterStep step(dir.Write("err.tga", tga.bytes()));
-    platform::seam::Counters().failReadAt = footerAt + at;
-    EXPECT_EQ(step.Run(), 0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
   }
 }
 

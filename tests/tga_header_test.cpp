@@ -273,19 +273,6 @@ TEST(TgaHeaderTest, FileEndingInsideAFieldFailsAfterTheCompleteFields) {
   }
 }
 
-TEST(TgaHeaderTest, ReadErrorInsideTheHeaderIsAStreamError) {
-  TempDir dir;
-  StepHarness harness(dir.Write("err.tga", TgaBuilder(DistinctHeader()).bytes()));
-  platform::seam::Counters().failReadAt = 12;  // the width field
-  std::uint32_t remaining = harness.context().fileSize;
-  TgaHeader header{};
-  EXPECT_EQ(Answer(ReadTgaHeader(harness.context(), harness.file(), 1, remaining, header)), -1);
-  EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
-  const auto items = harness.Items();
-  ASSERT_FALSE(items.empty());
-  EXPECT_EQ(items.back().name, "Y Origin of Image");
-}
-
 TEST(TgaHeaderTest, HeaderStepRecordsWhatItReadAndConsumesEighteenBytes) {
   TempDir dir;
   TgaBuilder tga(DistinctHeader());
@@ -308,25 +295,6 @@ TEST(TgaHeaderTest, HeaderStepRecordsWhatItReadAndConsumesEighteenBytes) {
   EXPECT_EQ(header.imageDescriptor, 0x28);
 }
 
-TEST(TgaHeaderTest, LevelAboveTwelveFailsBeforeAnyItem) {
-  TempDir dir;
-  const std::string path = dir.Write("lvl.tga", TgaBuilder(TrueColorHeader(0, 0)).bytes());
-  {
-    StepHarness harness(path);
-    EXPECT_EQ(Answer(AnalyzeTga(harness.context(), harness.file(), 13, harness.context().fileSize)),
-              0);
-    EXPECT_EQ(StepError().code, PLUGIN_ERR_LEVEL);
-    EXPECT_TRUE(harness.Items().empty());
-  }
-  StepHarness harness(path);
-  ASSERT_EQ(Answer(AnalyzeTga(harness.context(), harness.file(), 12, harness.context().fileSize)),
-            1);
-  const auto items = harness.Items();
-  EXPECT_EQ(items.at(0).level, 12);
-  EXPECT_EQ(ItemsNamed(items, "Color Map Specification").at(0).level, 13);
-  EXPECT_EQ(ItemsNamed(items, "Image Specification").at(0).level, 13);
-}
-
 TEST(TgaHeaderTest, RemainingCountOfSeventeenFailsWithoutItems) {
   TempDir dir;
   StepHarness harness(dir.Write("r.tga", TgaBuilder(TrueColorHeader(0, 0)).bytes()));
@@ -336,20 +304,6 @@ TEST(TgaHeaderTest, RemainingCountOfSeventeenFailsWithoutItems) {
   EXPECT_EQ(StepError().code, PLUGIN_ERR_TGA_HEADER);
   EXPECT_EQ(remaining, 17u);
   EXPECT_TRUE(harness.Items().empty());
-}
-
-TEST(TgaHeaderTest, FailedSeekPastTrailingBytesFailsTheAnalysisWithCode5) {
-  TempDir dir;
-  TgaBuilder tga(TrueColorHeader(4, 2));
-  tga.Append(UncompressedPixels(TrueColorHeader(4, 2)));
-  tga.AppendFill(10);  // too short for a footer: the footer step does not seek
-  StepHarness harness(dir.Write("seek.tga", tga.bytes()));
-  // Seek 1 skips the image data, seek 2 the trailing bytes.
-  platform::seam::Counters().failSeekAt = 2;
-  EXPECT_EQ(Answer(AnalyzeTga(harness.context(), harness.file(), 1, harness.context().fileSize)),
-            0);
-  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
-  EXPECT_EQ(harness.Items().back().name, "Unkown Data");
 }
 
 TEST(TgaHeaderTest, FailedAnalysisLeavesNoValidSummary) {

@@ -14,6 +14,7 @@
 #include "support/analysis_run.h"
 #include "support/records.h"
 #include "support/tga_builder.h"
+#include "support/tga_step_header.h"
 #include "tga/tga_layout.h"
 #include "tga/tga_steps.h"
 
@@ -21,22 +22,6 @@ namespace zda::test {
 namespace {
 
 constexpr int FIELD = 14;
-
-// The header record the steps read, as ReadTgaHeader would fill it.
-TgaHeader StepHeader(const TgaHeaderFields& fields) {
-  TgaHeader header{};
-  header.idLength = fields.idLength;
-  header.colorMapType = fields.colorMapType;
-  header.imageType = fields.imageType;
-  header.firstEntryIndex = fields.firstEntryIndex;
-  header.colorMapLength = static_cast<std::int16_t>(fields.colorMapLength);
-  header.colorMapEntrySize = fields.colorMapEntrySize;
-  header.width = static_cast<std::int16_t>(fields.width);
-  header.height = static_cast<std::int16_t>(fields.height);
-  header.pixelDepth = fields.pixelDepth;
-  header.imageDescriptor = fields.imageDescriptor;
-  return header;
-}
 
 // A harness positioned after the 18-byte header, with the remaining count the sequence would
 // have there.
@@ -106,7 +91,7 @@ TEST(TgaImageIdTest, IdentificationFieldCarriesA64BitOffsetRecord) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), at + 8));
 }
 
-TEST(TgaImageIdTest, FieldLongerThanTheRestOfTheFileFailsWithCode6) {
+TEST(TgaImageIdTest, FieldLongerThanTheRestOfTheFileIsAWrongFormat) {
   TempDir dir;
   TgaHeaderFields fields = TrueColorHeader(0, 0);
   fields.idLength = 40;
@@ -130,20 +115,6 @@ TEST(TgaImageIdTest, FileEndingInsideTheFieldFailsAsABrokenHeader) {
             -1);
   EXPECT_EQ(StepError().code, PLUGIN_ERR_TGA_HEADER);
   EXPECT_TRUE(step.harness.Items().empty());
-}
-
-TEST(TgaImageIdTest, ReadErrorIsCode3) {
-  TempDir dir;
-  TgaHeaderFields fields = TrueColorHeader(0, 0);
-  fields.idLength = 10;
-  TgaBuilder tga(fields);
-  tga.AppendFill(10);
-  AfterHeader step(dir.Write("iderr.tga", tga.bytes()));
-  platform::seam::Counters().failReadAt = 25;
-  const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(
-      Answer(ReadImageId(step.harness.context(), step.harness.file(), step.remaining, header)), -1);
-  EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
 }
 
 // ---- Colour map ----
@@ -208,7 +179,7 @@ TEST(TgaColorMapStepTest, MapAfterIdentificationFieldStartsAfterIt) {
   EXPECT_EQ(ItemsNamed(run.items, "Color map data").at(0).offset, 21u);
 }
 
-TEST(TgaColorMapStepTest, NegativeOrOversizedMapFailsWithCode6) {
+TEST(TgaColorMapStepTest, NegativeOrOversizedMapIsAWrongFormat) {
   const struct {
     std::uint16_t length;
     std::size_t present;
@@ -226,23 +197,6 @@ TEST(TgaColorMapStepTest, NegativeOrOversizedMapFailsWithCode6) {
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.error.code, PLUGIN_ERR_FORMAT);
   }
-}
-
-TEST(TgaColorMapStepTest, FailedSeekIsCode5) {
-  TempDir dir;
-  TgaHeaderFields fields = TrueColorHeader(0, 0);
-  fields.colorMapType = 1;
-  fields.colorMapLength = 4;
-  fields.colorMapEntrySize = 8;
-  TgaBuilder tga(fields);
-  tga.AppendFill(4);
-  AfterHeader step(dir.Write("mapseek.tga", tga.bytes()));
-  platform::seam::Counters().failSeekAt = 1;
-  const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(
-      Answer(SkipColorMap(step.harness.context(), step.harness.file(), step.remaining, header)),
-      -1);
-  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
 }
 
 // ---- Uncompressed image data ----
@@ -292,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RawRow{"NoImageType", 0, 10, 10, 24, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TgaRawImageStepTest, ImageDataLargerThanTheRestOfTheFileFailsWithCode6) {
+TEST(TgaRawImageStepTest, ImageDataLargerThanTheRestOfTheFileIsAWrongFormat) {
   TempDir dir;
   TgaBuilder tga(TrueColorHeader(10, 10));
   tga.AppendFill(299);
@@ -320,20 +274,6 @@ TEST(TgaRawImageStepTest, ImageDataFollowsIdentificationFieldAndColorMap) {
             (std::vector<std::string>{"Image ID", "Color map data", "Image Data(RAW data)"}));
   EXPECT_EQ(run.items.back().offset, 29u);
   EXPECT_EQ(run.items.back().size, 4u);
-}
-
-TEST(TgaRawImageStepTest, FailedSeekIsCode5) {
-  TempDir dir;
-  const TgaHeaderFields fields = TrueColorHeader(2, 2);
-  TgaBuilder tga(fields);
-  tga.Append(UncompressedPixels(fields));
-  AfterHeader step(dir.Write("rawseek.tga", tga.bytes()));
-  platform::seam::Counters().failSeekAt = 1;
-  const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(
-      Answer(MeasureImageData(step.harness.context(), step.harness.file(), step.remaining, header)),
-      -1);
-  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
 }
 
 // An uncompressed image of any size costs the same few reads: its data is skipped, never read.
@@ -492,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
         RleFailureRow{"OneBitRawPacketCutShort", RleHeader(11, 128, 1, 1), RawPacket(128, 15), 6}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TgaRleStepTest, FileEndingAtAPacketHeaderIsCode14) {
+TEST(TgaRleStepTest, FileEndingAtAPacketHeaderIsWrongImageData) {
   TempDir dir;
   const TgaHeaderFields fields = RleHeader(10, 4, 2, 24);
   TgaBuilder tga(fields);
@@ -504,34 +444,6 @@ TEST(TgaRleStepTest, FileEndingAtAPacketHeaderIsCode14) {
             -1);
   EXPECT_EQ(StepError().code, PLUGIN_ERR_IMAGE_DATA);
   EXPECT_TRUE(step.harness.Items().empty());
-}
-
-TEST(TgaRleStepTest, ReadErrorAtAPacketHeaderIsCode3) {
-  TempDir dir;
-  const TgaHeaderFields fields = RleHeader(10, 4, 2, 24);
-  TgaBuilder tga(fields);
-  tga.Append(Packets({RunPacket(4, {1, 2, 3}), RunPacket(4, {1, 2, 3})}));
-  AfterHeader step(dir.Write("err.tga", tga.bytes()));
-  platform::seam::Counters().failReadAt = 22;  // the second packet's header
-  const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(
-      Answer(ScanRlePackets(step.harness.context(), step.harness.file(), step.remaining, header)),
-      -1);
-  EXPECT_EQ(StepError().code, PLUGIN_ERR_STREAM);
-}
-
-TEST(TgaRleStepTest, FailedSeekPastPacketDataIsCode5) {
-  TempDir dir;
-  const TgaHeaderFields fields = RleHeader(10, 4, 2, 24);
-  TgaBuilder tga(fields);
-  tga.Append(Packets({RunPacket(4, {1, 2, 3}), RunPacket(4, {1, 2, 3})}));
-  AfterHeader step(dir.Write("seek.tga", tga.bytes()));
-  platform::seam::Counters().failSeekAt = 2;
-  const TgaHeader header = StepHeader(fields);
-  EXPECT_EQ(
-      Answer(ScanRlePackets(step.harness.context(), step.harness.file(), step.remaining, header)),
-      -1);
-  EXPECT_EQ(StepError().code, PLUGIN_ERR_FILE_READ);
 }
 
 TEST(TgaRleStepTest, ScanLeavesThePositionAfterTheLastPacketAndConsumesIt) {

@@ -71,15 +71,16 @@ Bytes SunRaster(const SunRasterFields& fields, RasterOrder order, std::size_t bo
 
 }  // namespace
 
-Bytes FullTga() {
+Bytes FullTga(std::size_t gap) {
   const TgaHeaderFields header = FullTgaHeader();
   TgaBuilder tga(header);
   tga.Append({'Z', 'D', 'A', '-', '1'});
   tga.AppendFill(4 * 3, 0x80);  // the colour map: four 3-byte entries
   Bytes packets;
-  PutRunPacket(packets, 3, {0x01});
-  PutRawPacket(packets, 5, {0x00, 0x01, 0x02, 0x03, 0x00});
+  PutRunPacket(packets, 3, {0x01});                          // three pixels of row 0
+  PutRawPacket(packets, 5, {0x00, 0x01, 0x02, 0x03, 0x00});  // its last pixel and row 1
   tga.Append(packets);
+  tga.AppendFill(gap, 0xEE);
   const std::uint32_t field0 = tga.AppendFill(6, 0xD0);
   const std::uint32_t field1 = tga.AppendFill(4, 0xD1);
   const std::uint32_t directory =
