@@ -359,7 +359,8 @@ int Run(int argc, char** argv) {
                                  "Write the report of FILE as is (code page 932, no NUL)");
   auto* html =
       app.add_flag("--html", options.html,
-                   "Write one self-contained HTML page of FILE: the item tree beside a hex view");
+                   "Write one self-contained HTML page of FILE: the item tree beside a hex view "
+                   "(a failure's page too, with its reason and where it stopped; exit status 1)");
   app.add_option(
          "--html-bytes", options.htmlBytes,
          "Bytes the page carries: auto (all up to " + std::to_string(PAGE_ALL_BYTES_LIMIT >> 20) +

@@ -42,6 +42,24 @@
       keys: [['↑ ↓ ← → Home End', 'tree'], ['↑ ↓ ← → PgUp PgDn', 'hex cursor'],
              ['g', 'go to offset'], ['/', 'filter'], ['n N', 'next / previous gap'],
              ['c', 'copy offset'], ['y', 'copy value'], ['Tab', 'tree ⇄ hex']],
+      // A failed analysis.
+      failed: 'The analysis failed',
+      hint: 'Hint:',
+      goToPlace: 'Go to where it stopped:',
+      place: 'Where the analysis stopped',
+      noPlace: 'no place in the file',
+      unreadBytes: 'Bytes that no item read before the failure covers',
+      unread: 'Not covered by the items read before the failure',
+      failureList: 'Where it stopped, bytes not read',
+      stoppedHere: 'The analysis stopped here',
+      stoppedDetail: 'the items above were read before it failed',
+      fileEnd: 'The end of the file: the analysis needed bytes past it',
+      structure: 'Structure',
+      field: 'Field',
+      reason: 'Reason',
+      itemsRead: 'items read before the failure',
+      failureLegend: [['place', 'where it stopped'], ['unread', 'not read']],
+      failureKeys: [['f', 'where it stopped'], ['n N', 'next / previous place or bytes not read']],
     },
     ja: {
       goto: 'オフセットへ移動',
@@ -79,6 +97,23 @@
       keys: [['↑ ↓ ← → Home End', 'ツリー'], ['↑ ↓ ← → PgUp PgDn', 'HEX カーソル'],
              ['g', 'オフセットへ移動'], ['/', '絞り込み'], ['n N', '次 / 前の隙間'],
              ['c', 'オフセットをコピー'], ['y', '値をコピー'], ['Tab', 'ツリー ⇄ HEX']],
+      failed: '解析に失敗しました',
+      hint: 'ヒント:',
+      goToPlace: '解析が止まった箇所へ移動:',
+      place: '解析が止まった箇所',
+      noPlace: 'ファイル内の箇所なし',
+      unreadBytes: '失敗の前に読まれた項目が含まないバイト',
+      unread: '失敗の前に読まれた項目に含まれない',
+      failureList: '止まった箇所と未読のバイト',
+      stoppedHere: '解析はここで止まりました',
+      stoppedDetail: '上の項目は失敗の前に読まれたものです',
+      fileEnd: 'ファイルの終端: 解析にはこれより後のバイトが必要でした',
+      structure: '構造',
+      field: 'フィールド',
+      reason: '理由',
+      itemsRead: '項目 (失敗の前に読まれたもの)',
+      failureLegend: [['place', '止まった箇所'], ['unread', '未読']],
+      failureKeys: [['f', '止まった箇所'], ['n N', '次 / 前の止まった箇所・未読のバイト']],
     },
   };
   const L = LABELS[document.documentElement.lang === 'ja' ? 'ja' : 'en'];
@@ -91,6 +126,25 @@
   const model = JSON.parse($('zda-model').textContent);
   const carried = JSON.parse($('zda-bytes').textContent);
   const fileSize = carried.fileSize;
+  // A failed analysis gets its page too: its items are those read before the failure, and its
+  // diagnosis (when zda-dump could tell why it failed) gives the reason and the place.
+  const failed = model.success === false;
+  const diagnosis = model.diagnosis || null;
+
+  // Where the analysis stopped, as the cells of the hex view that mark it: its bytes in the file,
+  // the one byte at its offset when its size is 0, and a cell after the last byte for the end of
+  // the file when it needed bytes past it. Null when the reason names no place.
+  const place = (function () {
+    if (!diagnosis || typeof diagnosis.offset !== 'number') return null;
+    const offset = diagnosis.offset, size = diagnosis.size || 0;
+    const reach = offset + Math.max(size, 1);
+    const pastEnd = reach > fileSize;
+    return { offset, size, start: Math.min(offset, fileSize), end: pastEnd ? fileSize + 1 : reach,
+             pastEnd };
+  })();
+  // The cells of the hex view: the bytes, and the end of the file when the place needs it.
+  const cellCount = fileSize + (place && place.pastEnd ? 1 : 0);
+  const inPlace = (offset) => !!place && offset >= place.start && offset < place.end;
 
   const hex = (n, width) => '0x' + n.toString(16).toUpperCase().padStart(width || 0, '0');
   const both = (n) => hex(n) + ' (' + n + ')';
@@ -180,7 +234,7 @@
     for (const child of node.children || NONE) addItem(child, item.id, depth + 1);
     item.next = items.length;
   }
-  for (const top of model.items || []) addItem(top, -1, 0);
+  for (const top of model.partialItems || model.items || []) addItem(top, -1, 0);
 
   function valueNumber(value) {
     let digits = '';
@@ -326,8 +380,29 @@
   const gapRanges = coverage.uncovered.map(toRange);
   const overlapRanges = coverage.overlapping.map(toRange);
   const beyondRanges = coverage.beyondEnd.map(toRange);
-  // n and N step through gaps and overlaps in file order.
-  const stops = gapRanges.concat(overlapRanges).sort((a, b) => a.start - b.start);
+
+  // On a failure, the bytes that no item read before it holds, the place aside: the analysis never
+  // reached them. It reads a file out of order (a TGA file's footer before its developer area), so
+  // they can lie before the place as well as after it. The model has no coverage then: what the
+  // analysis would have claimed is not known.
+  const unreadRanges = [];
+  if (failed) {
+    for (let i = 0; i < segments.starts.length; i++) {
+      if (segments.holders[i] >= 0) continue;
+      const start = segments.starts[i];
+      const end = Math.min(i + 1 < segments.starts.length ? segments.starts[i + 1] : fileSize,
+                           fileSize);
+      const parts = place ? [[start, Math.min(end, place.start)], [Math.max(start, place.end), end]]
+        : [[start, end]];
+      for (const [from, to] of parts) if (from < to) unreadRanges.push({ start: from, end: to });
+    }
+  }
+
+  // n and N step through gaps and overlaps in file order; on a failure, through the place and the
+  // bytes not read.
+  const stops = (failed
+    ? unreadRanges.concat(place ? [{ start: place.start, end: place.end, place: true }] : [])
+    : gapRanges.concat(overlapRanges)).sort((a, b) => a.start - b.start);
   function rangeHolding(list, offset) {
     let low = 0, high = list.length - 1;
     while (low <= high) {
@@ -345,6 +420,7 @@
   const state = {
     item: -1,          // the selected item, -1 for none
     range: null,       // the highlighted bytes {start, end}, or null
+    place: false,      // whether the selection is where a failed analysis stopped
     cursor: 0,         // the byte the hex cursor stands on
     hover: null,       // the range under the pointer
     hoverItem: -1,
@@ -379,6 +455,7 @@
   function selectItem(id, options) {
     const opts = options || {};
     state.item = id;
+    state.place = false;
     const item = id >= 0 ? items[id] : null;
     state.range = item ? itemRange(item) : null;
     if (item && opts.cursor === undefined && item.offset !== undefined && item.offset < fileSize) {
@@ -394,20 +471,38 @@
   // Puts the cursor on a byte and selects what holds it: the innermost item, else the gap.
   function selectByte(offset, options) {
     const opts = options || {};
-    const at = Math.max(0, Math.min(offset, Math.max(fileSize - 1, 0)));
-    const holder = holderOf(at);
+    const at = Math.max(0, Math.min(offset, Math.max(cellCount - 1, 0)));
+    const holder = at < fileSize ? holderOf(at) : -1;
     if (holder >= 0) {
       selectItem(holder, {
         cursor: at, keepHash: opts.keepHash, scrollHex: opts.scrollHex, whole: opts.whole,
       });
       return;
     }
+    if (inPlace(at)) {
+      selectPlace({ cursor: at, keepHash: opts.keepHash, scrollHex: opts.scrollHex });
+      return;
+    }
     state.item = -1;
+    state.place = false;
     state.cursor = at;
-    const gap = rangeHolding(gapRanges, at);
+    const gap = rangeHolding(gapRanges, at) || rangeHolding(unreadRanges, at);
     state.range = gap ? { start: gap.start, end: gap.end } : { start: at, end: at + 1 };
     if (!opts.keepHash) setHash('#' + hex(at));
     showInHex(opts);
+    refresh();
+  }
+
+  // Selects where a failed analysis stopped: the whole place brought into view, or with a cursor
+  // (a byte of the place clicked) that byte.
+  function selectPlace(options) {
+    const opts = options || {};
+    state.item = -1;
+    state.place = true;
+    state.range = { start: place.start, end: place.end };
+    state.cursor = opts.cursor !== undefined ? opts.cursor : place.start;
+    if (!opts.keepHash) setHash(opts.cursor !== undefined ? '#' + hex(opts.cursor) : '#failure');
+    showInHex({ whole: opts.cursor === undefined, scrollHex: opts.scrollHex });
     refresh();
   }
 
@@ -416,9 +511,9 @@
   function showInHex(opts) {
     if (opts.scrollHex === false) return;
     const range = state.range;
-    if (opts.whole && range && range.start < fileSize) {
+    if (opts.whole && range && range.start < cellCount) {
       hexView.showRange(Math.floor(range.start / 16),
-                        Math.floor((Math.min(range.end, fileSize) - 1) / 16));
+                        Math.floor((Math.min(range.end, cellCount) - 1) / 16));
     } else {
       hexView.show(Math.floor(state.cursor / 16));
     }
@@ -560,8 +655,13 @@
   }
 
   function drawTreeRow(row, index) {
+    if (index >= state.visible.length) {
+      drawStopRow(row);
+      return;
+    }
     const item = items[state.visible[index]];
     const [twisty, name, value, where] = row.children;
+    row.classList.remove('stop');
     row.dataset.item = item.id;
     row.style.paddingLeft = (6 + item.depth * 14) + 'px';
     const open = state.filter || state.expanded[item.id];
@@ -578,6 +678,22 @@
     row.classList.toggle('hover', item.id === state.hoverItem);
   }
 
+  // The last row of a failure's tree: the items above it are those read before the failure.
+  function drawStopRow(row) {
+    const [twisty, name, value, where] = row.children;
+    row.removeAttribute('data-item');
+    row.classList.add('stop');
+    row.classList.remove('selected', 'parent', 'hover');
+    row.style.paddingLeft = '6px';
+    twisty.textContent = '■';
+    name.textContent = L.stoppedHere;
+    value.textContent = items.length ? L.stoppedDetail : '';
+    where.textContent = place ? hex(place.offset) : '';
+    row.title = items.length ? L.stoppedHere + ': ' + L.stoppedDetail : L.stoppedHere;
+    row.setAttribute('aria-selected', state.place ? 'true' : 'false');
+    row.removeAttribute('aria-expanded');
+  }
+
   function isAncestor(candidate, id) {
     return candidate < id && items[candidate].next > id;
   }
@@ -586,7 +702,7 @@
 
   function rebuildTree() {
     computeVisible();
-    treeView.setCount(state.visible.length);
+    treeView.setCount(state.visible.length + (failed ? 1 : 0));
   }
 
   // Opens the item's ancestors so that the tree shows it, and scrolls to it.
@@ -612,21 +728,25 @@
   treeBox.addEventListener('click', (event) => {
     const row = event.target.closest('.row');
     if (!row) return;
-    const id = Number(row.dataset.item);
-    if (event.target.classList.contains('twisty')) toggle(id, !state.expanded[id]);
-    else selectItem(id);
+    if (row.dataset.item === undefined) {
+      if (place) selectPlace();
+    } else {
+      const id = Number(row.dataset.item);
+      if (event.target.classList.contains('twisty')) toggle(id, !state.expanded[id]);
+      else selectItem(id);
+    }
     treeBox.focus({ preventScroll: true });
   });
   treeBox.addEventListener('dblclick', (event) => {
     const row = event.target.closest('.row');
-    if (row && !event.target.classList.contains('twisty')) {
+    if (row && row.dataset.item !== undefined && !event.target.classList.contains('twisty')) {
       const id = Number(row.dataset.item);
       toggle(id, !state.expanded[id]);
     }
   });
   treeBox.addEventListener('mouseover', (event) => {
     const row = event.target.closest('.row');
-    setHover(row ? Number(row.dataset.item) : -1);
+    setHover(row && row.dataset.item !== undefined ? Number(row.dataset.item) : -1);
   });
   treeBox.addEventListener('mouseleave', () => setHover(-1));
 
@@ -665,7 +785,7 @@
   // The hex view.
 
   const hexBox = $('hex');
-  const rowCount = Math.ceil(fileSize / 16);
+  const rowCount = Math.ceil(cellCount / 16);
 
   (function drawHexHead() {
     const head = $('hex-head');
@@ -713,6 +833,10 @@
       const byteCell = bytesBox.children[i];
       const charCell = charsBox.children[i];
       if (offset >= fileSize) {
+        if (offset < cellCount) {
+          drawFileEnd(byteCell, charCell);
+          continue;
+        }
         byteCell.className = charCell.className = '';
         byteCell.textContent = charCell.textContent = '';
         byteCell.removeAttribute('data-o');
@@ -725,7 +849,10 @@
       const value = byteAt(offset);
       let classes = 'b';
       if (holder < 0 && rangeHolding(gapRanges, offset)) classes += ' gap';
-      else classes += (segment & 1) ? ' band-b' : ' band-a';
+      else if (holder < 0 && unreadRanges.length && rangeHolding(unreadRanges, offset)) {
+        classes += ' unread';
+      } else classes += (segment & 1) ? ' band-b' : ' band-a';
+      if (inPlace(offset)) classes += ' place';
       if (overlapRanges.length && rangeHolding(overlapRanges, offset)) classes += ' overlap';
       if (value < 0) classes += ' none';
       if (state.range && offset >= state.range.start && offset < state.range.end) {
@@ -751,6 +878,22 @@
         byteCell.title = L.notEmbedded;
       }
     }
+  }
+
+  // The cell after the last byte, where the place of a failure needed more of the file.
+  function drawFileEnd(byteCell, charCell) {
+    let classes = 'b end place';
+    if (state.range && fileSize >= state.range.start && fileSize < state.range.end) {
+      classes += ' selected';
+    }
+    if (state.cursor === fileSize) classes += ' cursor';
+    byteCell.className = classes;
+    charCell.className = classes.replace(/^b/, 'c');
+    byteCell.textContent = 'EOF';
+    charCell.textContent = '';
+    byteCell.title = L.fileEnd;
+    byteCell.dataset.o = fileSize;
+    charCell.dataset.o = fileSize;
   }
 
   // The note on the bytes the page does not carry stands out while some of them are in sight.
@@ -779,10 +922,11 @@
   hexBox.addEventListener('mouseover', (event) => {
     const offset = byteFromEvent(event);
     if (offset < 0) return;
-    const holder = holderOf(offset);
+    const holder = offset < fileSize ? holderOf(offset) : -1;
     if (holder >= 0) setHover(holder);
     else {
-      const gap = rangeHolding(gapRanges, offset);
+      const gap = rangeHolding(gapRanges, offset) || (inPlace(offset) ? place : null) ||
+        rangeHolding(unreadRanges, offset);
       setHover(-1, gap ? { start: gap.start, end: gap.end } : null);
     }
   });
@@ -799,7 +943,7 @@
     }
     const step = steps[event.key];
     if (step === undefined || fileSize === 0) return false;
-    selectByte(Math.max(0, Math.min(state.cursor + step, fileSize - 1)));
+    selectByte(Math.max(0, Math.min(state.cursor + step, cellCount - 1)));
     return true;
   }
 
@@ -821,7 +965,10 @@
   // The strip: the whole file (and what items claim past its end). The upper lane holds the items,
   // coloured by depth, and the gaps; the middle lane the overlaps and the claims past the end; the
   // lower lane the selection alone, in a colour no item has, with lines across the whole strip at
-  // its ends, so that even one byte of a large file stands out. The part in view is framed.
+  // its ends, so that even one byte of a large file stands out. The part in view is framed. On a
+  // failure the middle lane holds the place where the analysis stopped, in vermillion (the colour
+  // of depth 4: the items of both formats reach depth 3), and the upper lane hatches the bytes not
+  // read.
 
   const strip = $('strip');
   const stripBase = document.createElement('canvas');
@@ -875,7 +1022,49 @@
       context.fillStyle = cssVar('--fg');
       context.fillRect(x(fileSize) - 1, 0, 2, height);
     }
+    if (failed) drawFailure(context, width, ratio, lane);
     drawStripMarks();
+  }
+
+  // A failure: the bytes not read hatched on the upper lane; the place on the middle lane, at
+  // least 3 px wide (at the right edge when it is the end of the file), with lines across both
+  // lanes at its ends.
+  function drawFailure(context, width, ratio, lane) {
+    const x = (offset) => offset / stripEnd * width;
+    const [top, bottom] = lane('items');
+    context.fillStyle = unreadPattern(context, ratio);
+    for (const range of unreadRanges) {
+      const x0 = x(range.start), x1 = Math.max(x(range.end), x0 + 2);
+      context.fillRect(x0, top, x1 - x0, bottom - top);
+    }
+    if (!place) return;
+    const mark = 3 * ratio;
+    const x0 = Math.min(Math.floor(x(place.start)), width - mark);
+    const x1 = Math.max(Math.ceil(x(Math.min(place.end, fileSize))), x0 + mark);
+    const [markTop, markBottom] = lane('marks');
+    context.fillStyle = cssVar('--failure');
+    context.fillRect(x0, markTop, x1 - x0, markBottom - markTop);
+    context.fillRect(x0, 0, ratio, markBottom);
+    context.fillRect(x1 - ratio, 0, ratio, markBottom);
+  }
+
+  // Stripes of the unread colour, as the legend and the hex view show bytes not read.
+  function unreadPattern(context, ratio) {
+    const size = Math.max(4, Math.round(4 * ratio));
+    const tile = document.createElement('canvas');
+    tile.width = tile.height = size;
+    const paint = tile.getContext('2d');
+    paint.fillStyle = cssVar('--band-b');
+    paint.fillRect(0, 0, size, size);
+    paint.strokeStyle = cssVar('--unread');
+    paint.lineWidth = Math.max(1, ratio);
+    paint.beginPath();
+    for (const shift of [-size, 0, size]) {
+      paint.moveTo(shift, size);
+      paint.lineTo(shift + size, 0);
+    }
+    paint.stroke();
+    return context.createPattern(tile, 'repeat');
   }
 
   function drawStripMarks() {
@@ -892,8 +1081,10 @@
     context.strokeRect(x0 + 0.5, 0.5, x1 - x0 - 1, LANES.marks[1] * ratio - 1);
     if (state.range) {
       const [top, bottom] = LANES.selection.map((y) => y * ratio);
-      const s0 = Math.floor(x(state.range.start));
-      const s1 = Math.max(Math.ceil(x(state.range.end)), s0 + 3);
+      // The end of the file, selected as a failure's place, at the strip's right edge.
+      const s0 = state.place && state.range.start >= fileSize ? width - 3
+        : Math.floor(x(state.range.start));
+      const s1 = Math.max(Math.ceil(x(Math.min(state.range.end, stripEnd))), s0 + 3);
       context.fillStyle = cssVar('--strip-selection');
       context.fillRect(s0, top + ratio, s1 - s0, bottom - top - ratio);
       context.fillRect(s0, 0, ratio, bottom);
@@ -906,6 +1097,7 @@
     const legend = $('legend');
     legend.replaceChildren();
     const label = Object.fromEntries(L.legend);
+    const failureLabel = Object.fromEntries(L.failureLegend);
     const swatch = (className, colour, text) => {
       const entry = element('span', undefined, 'entry');
       const mark = element('span', undefined, 'swatch ' + className);
@@ -920,10 +1112,14 @@
     for (let depth = 0; depth <= Math.min(deepest, DEPTH_COLOURS.length - 1); depth++) {
       depths.append(swatch('depth', DEPTH_COLOURS[depth], String(depth)));
     }
-    legend.append(depths,
-                  swatch('gap', cssVar('--gap'), label.gap),
-                  swatch('mark', cssVar('--overlap'), label.overlap),
-                  swatch('mark', cssVar('--hover'), label.beyond),
+    // A failure has no coverage: its place and the bytes not read stand where gaps would.
+    const marks = failed
+      ? [place && swatch('mark place', cssVar('--failure'), failureLabel.place),
+         unreadRanges.length && swatch('unread', '', failureLabel.unread)].filter(Boolean)
+      : [swatch('gap', cssVar('--gap'), label.gap),
+         swatch('mark', cssVar('--overlap'), label.overlap),
+         swatch('mark', cssVar('--hover'), label.beyond)];
+    legend.append(depths, ...marks,
                   swatch('selection', cssVar('--strip-selection'), label.selection),
                   swatch('view', '', label.view));
   }
@@ -960,7 +1156,11 @@
     document.body.dataset.cursor = state.cursor;
     if (state.item < 0) {
       if (!range) return;
-      info.append(element('h2', L.gap));
+      if (state.place) {
+        drawPlaceInfo(info);
+        return;
+      }
+      info.append(element('h2', rangeHolding(unreadRanges, range.start) ? L.unread : L.gap));
       info.append(rangeTable(range.start, range.end - range.start));
       return;
     }
@@ -987,6 +1187,23 @@
                  text.text);
       info.append(box);
     }
+  }
+
+  // Where a failed analysis stopped: the place as the reason names it (its end may lie past the
+  // end of the file), the structure and field, and the reason in words.
+  function drawPlaceInfo(info) {
+    info.append(element('h2', L.place));
+    const table = rangeTable(place.offset, place.size);
+    const addRow = (label, text) => {
+      const row = table.insertRow();
+      row.append(element('th', label), element('td', text));
+    };
+    if (diagnosis.structure) addRow(L.structure, diagnosis.structure);
+    if (diagnosis.field) addRow(L.field, diagnosis.field);
+    info.append(table);
+    const box = element('div', undefined, 'text');
+    box.append(element('span', L.reason, 'kind'), diagnosis.text);
+    info.append(box);
   }
 
   function rangeTable(offset, size) {
@@ -1022,6 +1239,22 @@
         });
       }
     };
+    if (failed) {
+      gapEntries.push({ kind: 'head', text: L.place });
+      if (place) {
+        gapEntryOf.set(place.start, gapEntries.length);
+        gapEntries.push({
+          kind: 'entry', start: place.start, place: true,
+          text: place.size ? hex(place.offset) + '–' + hex(place.offset + place.size) + ' (' +
+                place.size + ' ' + L.bytes + ')' : hex(place.offset),
+          who: [diagnosis.structure, diagnosis.field].filter(Boolean).join(' › '),
+        });
+      } else {
+        gapEntries.push({ kind: 'empty', text: L.noPlace });
+      }
+      section(L.unreadBytes, unreadRanges);
+      return;
+    }
     section(L.uncovered, gapRanges);
     section(L.overlapping, overlapRanges,
             (range) => L.overlap + ' ' + claimants(range.range.items || []));
@@ -1048,6 +1281,8 @@
     row.children[1].textContent = entry.who ? ' ' + entry.who : '';
     if (entry.kind === 'entry') row.dataset.start = entry.start;
     else row.removeAttribute('data-start');
+    if (entry.place) row.dataset.place = 'true';
+    else row.removeAttribute('data-place');
     row.classList.toggle('current', entry.kind === 'entry' && state.item < 0 && !!state.range &&
                          state.range.start === entry.start);
   }
@@ -1057,7 +1292,9 @@
   const gapList = VirtualList(gapBox, makeGapRow, drawGapRow);
   gapBox.addEventListener('click', (event) => {
     const row = event.target.closest('.row');
-    if (row && row.dataset.start !== undefined && Number(row.dataset.start) < fileSize) {
+    if (row && row.dataset.place) {
+      selectPlace();
+    } else if (row && row.dataset.start !== undefined && Number(row.dataset.start) < fileSize) {
       selectByte(Number(row.dataset.start), { whole: true });
     }
   });
@@ -1081,7 +1318,8 @@
     let target = forward ? stops.find((stop) => stop.start > from)
       : [...stops].reverse().find((stop) => stop.start < from);
     if (!target) target = forward ? stops[0] : stops[stops.length - 1];
-    if (target.start < fileSize) selectByte(target.start, { whole: true });
+    if (target.place) selectPlace();
+    else if (target.start < fileSize) selectByte(target.start, { whole: true });
   }
 
   // ---------------------------------------------------------------------------------------
@@ -1185,9 +1423,15 @@
       switch (event.key) {
         case 'g': gotoBox.focus(); gotoBox.select(); break;
         case '/': filterBox.focus(); filterBox.select(); break;
+        case 'f':
+          if (!place) done = false;
+          else selectPlace();
+          break;
         case 'n': stepGap(true); break;
         case 'N': stepGap(false); break;
-        case 'c': copy(hex(state.range ? state.range.start : state.cursor)); break;
+        case 'c':
+          copy(hex(state.place ? place.offset : state.range ? state.range.start : state.cursor));
+          break;
         case 'y':
           if (state.item >= 0 && items[state.item].value) {
             copy(valueText(items[state.item].value, 0));
@@ -1225,7 +1469,11 @@
       selectItem(Number(match[1]), { keepHash: true });
       return true;
     }
-    if ((match = /^0x([0-9a-fA-F]+)$/.exec(hash)) && parseInt(match[1], 16) < fileSize) {
+    if (hash === 'failure' && place) {
+      selectPlace({ keepHash: true });
+      return true;
+    }
+    if ((match = /^0x([0-9a-fA-F]+)$/.exec(hash)) && parseInt(match[1], 16) < cellCount) {
       selectByte(parseInt(match[1], 16), { keepHash: true });
       return true;
     }
@@ -1233,12 +1481,42 @@
   }
   window.addEventListener('hashchange', restoreHash);
 
+  // The banner of a failure: the plug-in's message, the reason and what to do about it, and a way
+  // to the place.
+  function showFailure() {
+    const banner = $('failure');
+    const head = element('p', undefined, 'head');
+    head.append(element('strong', L.failed), ' ',
+                element('span', diagnosis ? diagnosis.message : model.message, 'message'));
+    banner.append(head);
+    if (diagnosis && diagnosis.text) banner.append(element('p', diagnosis.text, 'reason'));
+    if (diagnosis && diagnosis.hint) {
+      const hint = element('p', undefined, 'hint');
+      hint.append(element('strong', L.hint), ' ', diagnosis.hint);
+      banner.append(hint);
+    }
+    if (place) {
+      const go = element('button', undefined, 'go');
+      go.type = 'button';
+      go.id = 'failure-place';
+      go.append(L.goToPlace + ' ', element('code', both(place.offset)), ' ', element('kbd', 'f'));
+      go.addEventListener('click', () => {
+        selectPlace();
+        hexBox.focus({ preventScroll: true });
+      });
+      banner.append(go);
+    }
+    $('side').querySelector('h2[data-label="gaps"]').textContent = L.failureList;
+    banner.hidden = false;
+  }
+
   function start() {
     for (const node of document.querySelectorAll('[data-label]')) {
       node.textContent = L[node.dataset.label];
     }
     $('file-name').textContent = items.length ? items[0].name : model.path;
-    const facts = [both(fileSize) + ' ' + L.bytes, items.length + ' ' + L.items];
+    const facts = [both(fileSize) + ' ' + L.bytes,
+                   items.length + ' ' + (failed ? L.itemsRead : L.items)];
     if (!carried.all) facts.push(L.windows);
     $('file-facts').textContent = facts.join(' · ');
     if (!carried.all) {
@@ -1253,15 +1531,22 @@
     }
     drawLegend();
     const keys = $('keys');
-    for (const [key, what] of L.keys) keys.append(element('kbd', key), ' ' + what + '  ');
+    const keyList = failed
+      ? L.keys.filter(([key]) => key !== 'n N')
+        .concat(L.failureKeys.filter(([key]) => place || key !== 'f'))
+      : L.keys;
+    for (const [key, what] of keyList) keys.append(element('kbd', key), ' ' + what + '  ');
+    if (failed) showFailure();
     if (model.report) $('report').textContent = model.report;
     else $('report-box').hidden = true;
     gapList.setCount(gapEntries.length);
     rebuildTree();
     hexView.setCount(rowCount);
     // The strip is drawn when its size is first known (its ResizeObserver), once.
+    // A failure's page opens where the analysis stopped.
     if (!restoreHash()) {
-      if (items.length) selectItem(0, { keepHash: true });
+      if (place) selectPlace({ keepHash: true });
+      else if (items.length) selectItem(0, { keepHash: true });
       else refresh();
     }
     treeBox.focus({ preventScroll: true });

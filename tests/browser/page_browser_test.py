@@ -2,7 +2,8 @@
 """zda-dump --html in a real browser: headless Chromium, driven by Selenium, runs one table of
 scenarios (an action, then the item that must be selected and the bytes that must be
 highlighted), checks that the page asked the network for nothing and logged no error, and writes
-screenshots of the sample in light, dark, Japanese and 800 px wide.
+screenshots of the sample in light, dark, Japanese and 800 px wide, and of a file whose analysis
+fails.
 
 Exit status 77 (skipped) when Chromium, its driver or Selenium is missing, except under CI=true,
 where that is a failure.
@@ -48,14 +49,15 @@ except ImportError:
 # ---------------------------------------------------------------------------------------------
 # Files and their models.
 
-def tga_with_gaps() -> bytes:
+def tga_with_gaps(field_size=4) -> bytes:
     """A 4 x 2 true-colour TGA 2.0 file with 7 unclaimed bytes after its image data and 5 after
-    its one developer field: two gaps to step through."""
+    its one developer field: two gaps to step through. A field_size past the developer area makes
+    its analysis fail there."""
     header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 4, 2, 24, 0)
     image = bytes(range(24))
     field = len(header) + len(image) + 7
     directory_offset = field + 4 + 5
-    directory = struct.pack("<HHII", 1, 7, field, 4)
+    directory = struct.pack("<HHII", 1, 7, field, field_size)
     extension_offset = directory_offset + len(directory)
     extension = struct.pack("<H", 495) + b"gaps".ljust(41, b"\0") + bytes(495 - 2 - 41)
     footer = struct.pack("<II", extension_offset, directory_offset) + b"TRUEVISION-XFILE.\0"
@@ -103,8 +105,9 @@ def write_tall_tga(path):
     return write_sparse_tga(path, 4096, 2560)
 
 
-def flat_items(model):
-    """The items in the page's order (item N of the hash), with depth, parent and subtree end."""
+def flat_items(model, key="items"):
+    """The items in the page's order (item N of the hash), with depth, parent and subtree end;
+    key "partialItems" gives those a failure's page shows."""
     items = []
 
     def add(item, parent, depth):
@@ -117,9 +120,43 @@ def flat_items(model):
             add(child, entry["id"], depth + 1)
         entry["next"] = len(items)
 
-    for top in model["items"]:
+    for top in model[key]:
         add(top, -1, 0)
     return items
+
+
+def place_cells(model):
+    """The cells of the hex view that mark where a failed analysis stopped, [start, end): its bytes
+    in the file (the byte at its offset when its size is 0), and the cell after the last byte, the
+    end of the file, when it needed bytes past it. None when the reason names no place."""
+    diagnosis, size = model["diagnosis"], model["fileSize"]
+    if diagnosis["offset"] is None:
+        return None
+    reach = diagnosis["offset"] + max(diagnosis["size"], 1)
+    return (min(diagnosis["offset"], size), size + 1 if reach > size else reach)
+
+
+def unread_ranges(model):
+    """The bytes that no item read before a failure holds, the place aside, as [start, end)."""
+    size = model["fileSize"]
+    held = bytearray(size)
+    for item in flat_items(model, "partialItems"):
+        if item_range(item):
+            start, end = item_range(item)
+            held[start:min(end, size)] = b"\1" * (min(end, size) - start)
+    cells = place_cells(model)
+    if cells:
+        held[cells[0]:min(cells[1], size)] = b"\1" * (min(cells[1], size) - cells[0])
+    ranges, at = [], 0
+    while at < size:
+        if held[at]:
+            at += 1
+            continue
+        start = at
+        while at < size and not held[at]:
+            at += 1
+        ranges.append((start, at))
+    return ranges
 
 
 def holder(items, offset):
@@ -132,6 +169,15 @@ def holder(items, offset):
             if best is None or (item["depth"], item["id"]) > (best["depth"], best["id"]):
                 best = item
     return best
+
+
+def ancestors(items, item_id):
+    chain = []
+    at = items[item_id]["parent"]
+    while at >= 0:
+        chain.append(at)
+        at = items[at]["parent"]
+    return chain
 
 
 def item_range(item):
@@ -246,17 +292,23 @@ def main():
     large = out / "large.tga"
     write_sparse_tga(large, 4096, 4097)
 
-    def page(path, name, *options):
+    # A file whose analysis fails still gets its page, with exit status 1.
+    def page(path, name, *options, status=0):
         target = out / name
         run = subprocess.run([args.dump, "--html", *options, "-o", str(target), str(path)],
-                             check=True, capture_output=True, text=True)
+                             capture_output=True, text=True)
+        if run.returncode != status:
+            raise AssertionError(f"zda-dump --html {path}: exit status {run.returncode}, not "
+                                 f"{status}: {run.stderr}")
         page.stderr[name] = run.stderr
         return target.resolve().as_uri()
     page.stderr = {}
 
-    def model(path):
-        run = subprocess.run([args.dump, "--json", "--lang", "en", str(path)], check=True,
+    def model(path, status=0, lang="en"):
+        run = subprocess.run([args.dump, "--json", "--lang", lang, str(path)],
                              capture_output=True)
+        if run.returncode != status:
+            raise AssertionError(f"zda-dump --json {path}: exit status {run.returncode}")
         return json.loads(run.stdout)
 
     sample_url = page(sample, "sample.html", "--lang", "en")
@@ -282,6 +334,34 @@ def main():
     gap_ranges = [(g["offset"], g["offset"] + g["size"])
                   for g in gap_model["coverage"]["uncovered"]]
     assert len(gap_ranges) == 2, gap_ranges
+
+    # Files whose analysis fails: a developer field past the developer area (the place inside the
+    # file, bytes not read on both sides of it), a file cut short in its image data (the place
+    # runs past the end of the file), and a TGA file under a name the plug-in does not take (no
+    # place, a hint).
+    field = out / "field-past-area.tga"
+    field.write_bytes(tga_with_gaps(field_size=400))
+    cut = out / "cut-short.tga"
+    cut.write_bytes(tga_with_gaps()[:30])
+    unknown = out / "sample.targa"
+    unknown.write_bytes(sample.read_bytes())
+    field_url = page(field, "field-past-area.html", "--lang", "en", status=1)
+    cut_url = page(cut, "cut-short.html", "--lang", "en", status=1)
+    cut_ja_url = page(cut, "cut-short-ja.html", "--lang", "ja", status=1)
+    unknown_url = page(unknown, "unknown.html", "--lang", "en", status=1)
+    field_model = model(field, status=1)
+    field_items = flat_items(field_model, "partialItems")
+    field_place = place_cells(field_model)
+    field_unread = unread_ranges(field_model)
+    cut_model = model(cut, status=1)
+    cut_ja_model = model(cut, status=1, lang="ja")
+    unknown_model = model(unknown, status=1)
+    assert field_model["items"] == [] and field_model["coverage"] is None, field_model
+    assert field_place and field_place[1] <= field_model["fileSize"], field_place
+    assert field_unread[0][1] <= field_place[0] < field_place[1] <= field_unread[-1][0], \
+        field_unread
+    assert place_cells(cut_model) == (18, 31), cut_model["diagnosis"]
+    assert unknown_model["diagnosis"]["hint"] and place_cells(unknown_model) is None
 
     by_name = {item["name"]: item for item in sample_items}
     image_id = by_name["Image ID"]
@@ -369,6 +449,12 @@ def main():
 
             def both(*checks):
                 return lambda state: [problem for check in checks for problem in check(state)]
+
+            def expect_ready(state):
+                problems = [] if state["ready"] else ["the page never got ready"]
+                if state["active"] != "tree":
+                    problems.append(f"the focus on {state['active']!r}, not the tree")
+                return problems
 
             def expect_start(state):
                 problems = [] if state["ready"] else ["the page never got ready"]
@@ -544,6 +630,227 @@ def main():
                         f"stderr {page.stderr[name]!r} without {text!r}"]
                 return check
 
+            # A failure's page: the banner with the plug-in's message, the reason and any hint, in
+            # the page's language; a button to the place when there is one.
+            def expect_banner(the_model, title):
+                def check(state):
+                    banner = driver.execute_script("""
+                        const banner = document.getElementById('failure');
+                        const go = document.getElementById('failure-place');
+                        return {shown: !banner.hidden && banner.offsetHeight > 0,
+                                text: banner.textContent, tabIndex: banner.tabIndex,
+                                top: banner.getBoundingClientRect().top,
+                                go: go ? go.textContent : null};""")
+                    diagnosis = the_model["diagnosis"]
+                    if not banner["shown"]:
+                        return ["no banner"]
+                    problems = []
+                    for text in (title, diagnosis["message"], diagnosis["text"],
+                                 diagnosis["hint"]):
+                        if text and text not in banner["text"]:
+                            problems.append(f"no {text!r} in the banner {banner['text']!r}")
+                    if banner["tabIndex"] != 0:
+                        problems.append("the banner cannot be reached with Tab")
+                    if banner["top"] != 0:
+                        problems.append(f"the banner {banner['top']} px from the top")
+                    cells = place_cells(the_model)
+                    if cells and (not banner["go"] or f"0x{diagnosis['offset']:X}"
+                                  not in banner["go"]):
+                        problems.append(f"the way to the place is {banner['go']!r}")
+                    if not cells and banner["go"] is not None:
+                        problems.append("a way to a place the reason does not name")
+                    return problems
+                return check
+
+            def expect_no_banner(state):
+                hidden = driver.execute_script(
+                    "return document.getElementById('failure').hidden && "
+                    "!document.querySelector('#tree .row.stop')")
+                return [] if hidden else ["a banner or a partial tree on a successful file"]
+
+            # The place selected: its cells highlighted, each of them marked as the place, the info
+            # pane and the entry of the list on it.
+            def expect_place(the_model, hash_text=None):
+                def check(state):
+                    start, end = place_cells(the_model)
+                    problems = []
+                    if (state["item"], state["start"], state["end"]) != (-1, start, end):
+                        problems.append(f"selection {state['item']} {state['start']}-"
+                                        f"{state['end']}, not the place {start}-{end}")
+                    if not state["cells"] or state["cells"][0] != start or \
+                            state["cells"][1] > end:
+                        problems.append(f"highlighted cells {state['cells']}, not from {start}")
+                    seen = driver.execute_script("""
+                        return {
+                          unmarked: document.querySelectorAll('#hex .b.selected:not(.place)')
+                            .length,
+                          info: document.querySelector('#info h2').textContent,
+                          entry: (document.querySelector('#gaps .row.current') || {}).textContent,
+                        };""")
+                    if seen["unmarked"]:
+                        problems.append(f"{seen['unmarked']} selected cells not marked as the "
+                                        "place")
+                    if seen["info"] != "Where the analysis stopped":
+                        problems.append(f"the info pane shows {seen['info']!r}")
+                    if not seen["entry"] or f"0x{the_model['diagnosis']['offset']:X}" \
+                            not in seen["entry"]:
+                        problems.append(f"the list marks {seen['entry']!r}")
+                    if hash_text is not None and state["hash"] != hash_text:
+                        problems.append(f"hash {state['hash']}")
+                    return problems
+                return check
+
+            # The tree of the items read before the failure, its last row saying so.
+            def expect_partial_tree(items):
+                def check(state):
+                    rows = driver.execute_script("""
+                        return [...document.querySelectorAll('#tree .row')]
+                          .filter((row) => row.style.display !== 'none')
+                          .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+                          .map((row) => ({item: row.dataset.item === undefined ? null
+                                                : Number(row.dataset.item),
+                                          stop: row.classList.contains('stop'),
+                                          text: row.textContent}));""")
+                    shown = [i for i in items if all(items[a]["depth"] < 2 for a in
+                                                      ancestors(items, i["id"]))]
+                    problems = []
+                    if [row["item"] for row in rows[:-1]] != [i["id"] for i in shown]:
+                        problems.append(f"tree rows {[row['item'] for row in rows]}, not "
+                                        f"{[i['id'] for i in shown]} and the last row")
+                    if not rows or not rows[-1]["stop"] or \
+                            "The analysis stopped here" not in rows[-1]["text"]:
+                        problems.append(f"the last row {rows[-1] if rows else None} does not say "
+                                        "where the analysis stopped")
+                    return problems
+                return check
+
+            # The place and the bytes not read, each in a style and on the strip in a colour of
+            # its own, and named in the legend.
+            def expect_failure_marks(the_model, unread):
+                def check(state):
+                    cells = place_cells(the_model)
+                    seen = driver.execute_script("""
+                        const [place, unread, fileSize] = arguments;
+                        const hex = document.getElementById('hex');
+                        const cell = (offset) => {
+                          hex.scrollTop = Math.max(0, Math.floor(offset / 16) * 20 -
+                                                      hex.clientHeight / 2);
+                          hex.dispatchEvent(new Event('scroll'));
+                          const node = document.querySelector(`#hex .b[data-o="${offset}"]`);
+                          return node ? {classes: node.className,
+                                         background: getComputedStyle(node).backgroundImage,
+                                         shadow: getComputedStyle(node).boxShadow} : null;
+                        };
+                        const resolve = (name) => {
+                          const probe = document.createElement('span');
+                          probe.style.color = getComputedStyle(document.documentElement)
+                            .getPropertyValue(name);
+                          document.body.append(probe);
+                          const colour = getComputedStyle(probe).color;
+                          probe.remove();
+                          return colour;
+                        };
+                        const swatches = [...document.querySelectorAll('#legend .swatch')];
+                        const colour = (node) => getComputedStyle(node).backgroundColor;
+                        const strip = document.getElementById('strip');
+                        const copy = document.createElement('canvas');
+                        copy.width = strip.width;
+                        copy.height = strip.height;
+                        const context = copy.getContext('2d', { willReadFrequently: true });
+                        context.drawImage(strip, 0, 0);
+                        const ratio = strip.height / 28;
+                        const at = (x, y) => 'rgb(' + [...context.getImageData(
+                          Math.min(Math.floor(x), strip.width - 1), Math.floor(y * ratio), 1, 1)
+                          .data.slice(0, 3)].join(', ') + ')';
+                        const x = (offset) => offset / Math.max(fileSize, 1) * strip.width;
+                        let placePixel = null;
+                        if (place) {
+                          const x0 = Math.min(Math.floor(x(place[0])), strip.width - 3 * ratio);
+                          const x1 = Math.max(Math.ceil(x(Math.min(place[1], fileSize))),
+                                              x0 + 3 * ratio);
+                          placePixel = at((x0 + x1) / 2, 17);
+                        }
+                        const unreadPixels = unread.map(([start, end]) => {
+                          const seen = new Set();
+                          for (let px = x(start); px < Math.max(x(end), x(start) + 2); px++) {
+                            seen.add(at(px, 7));
+                          }
+                          return [...seen];
+                        });
+                        const result = {
+                          placeCells: place ? [cell(place[0]), cell(place[1] - 1)] : [],
+                          unreadCells: unread.map(([start]) => cell(start)),
+                          failure: resolve('--failure'), unreadColour: resolve('--unread'),
+                          placeSwatch: swatches.filter((s) => s.classList.contains('place'))
+                            .map(colour),
+                          unreadSwatches: swatches.filter((s) => s.classList.contains('unread'))
+                            .length,
+                          others: swatches.filter((s) => !s.classList.contains('place') &&
+                                                         !s.classList.contains('view'))
+                            .map(colour),
+                          legend: document.getElementById('legend').textContent,
+                          placePixel, unreadPixels,
+                          places: document.querySelectorAll('#hex .place').length,
+                        };
+                        return result;""", cells, unread, the_model["fileSize"])
+                    problems = []
+                    for at, found in zip((cells[0], cells[1] - 1) if cells else (),
+                                         seen["placeCells"]):
+                        if not found or "place" not in found["classes"].split():
+                            problems.append(f"the place's cell {at} is {found}")
+                        elif "selected" not in found["classes"] and \
+                                seen["failure"] not in found["shadow"]:
+                            problems.append(f"the place's cell {at} without its mark: {found}")
+                    if not cells and seen["places"]:
+                        problems.append("cells marked as a place the reason does not name")
+                    for (start, _), found in zip(unread, seen["unreadCells"]):
+                        if not found or "unread" not in found["classes"].split() or \
+                                "gradient" not in found["background"]:
+                            problems.append(f"the byte not read at {start} is {found}")
+                    if cells:
+                        if seen["placeSwatch"] != [seen["failure"]]:
+                            problems.append(f"the legend's place {seen['placeSwatch']}")
+                        if seen["failure"] in seen["others"]:
+                            problems.append(f"the place's colour {seen['failure']} marks "
+                                            "something else too")
+                        if seen["placePixel"] != seen["failure"]:
+                            problems.append(f"the strip shows {seen['placePixel']} at the place")
+                        if "where it stopped" not in seen["legend"]:
+                            problems.append("no 'where it stopped' in the legend")
+                    elif seen["placeSwatch"]:
+                        problems.append("a place in the legend that the reason does not name")
+                    if unread and (seen["unreadSwatches"] != 1 or "not read" not in seen["legend"]):
+                        problems.append(f"the legend {seen['legend']!r} does not name bytes not "
+                                        "read")
+                    for (start, _), pixels in zip(unread, seen["unreadPixels"]):
+                        if seen["unreadColour"] not in pixels:
+                            problems.append(f"the strip shows {pixels} for the bytes not read at "
+                                            f"{start}")
+                    return problems
+                return check
+
+            def expect_range(start, end):
+                def check(state):
+                    got = (state["item"], state["start"], state["end"])
+                    return [] if got == (-1, start, end) else [
+                        f"selection {got}, not the bytes {start}-{end}"]
+                return check
+
+            def expect_end_cell(size):
+                def check(state):
+                    seen = driver.execute_script("""
+                        const end = document.querySelector(`#hex .b[data-o="${arguments[0]}"]`);
+                        return end ? {text: end.textContent, classes: end.className,
+                                      title: end.title} : null;""", size)
+                    if not seen or seen["text"] != "EOF" or "place" not in seen["classes"] or \
+                            not seen["title"]:
+                        return [f"the end of the file is {seen}"]
+                    return []
+                return check
+
+            def click_stop_row():
+                driver.find_element(By.CSS_SELECTOR, "#tree .row.stop .name").click()
+
             def resize(width, height):
                 driver.set_window_size(width, height)
                 p.settle()
@@ -671,6 +978,53 @@ def main():
                       expect_stderr("large.html", "note: a page carries at most 64 MiB"),
                       expect_note(True, True, ["at most 64 MiB"]))),
 
+                # Files whose analysis fails.
+                ("a failure's page opens at where the analysis stopped",
+                 lambda: p.open(field_url),
+                 both(expect_ready, expect_banner(field_model, "The analysis failed"),
+                      expect_place(field_model), expect_partial_tree(field_items))),
+                ("the place and the bytes not read are marked, a field of the partial tree "
+                 "selected", lambda: p.click_tree("Number of Tags"),
+                 both(expect_item(field_items, next(i["id"] for i in field_items
+                                                    if i["name"] == "Number of Tags")),
+                      expect_failure_marks(field_model, field_unread))),
+                ("the banner's button goes to the place",
+                 lambda: driver.find_element(By.ID, "failure-place").click(),
+                 both(expect_place(field_model, "#failure"),
+                      lambda state: [] if state["active"] == "hex" else [
+                          f"the focus on {state['active']!r}, not the hex view"])),
+                ("click a byte not read", lambda: p.click_byte(field_unread[-1][0] + 1),
+                 expect_range(*field_unread[-1])),
+                ("f goes to the place", lambda: p.keys("f"), expect_place(field_model)),
+                ("n from the place goes to the bytes not read after it", lambda: p.keys("n"),
+                 expect_range(*field_unread[-1])),
+                ("N goes back to the place", lambda: p.keys("N"), expect_place(field_model)),
+                ("Home in the tree, then a click on its last row",
+                 lambda: (driver.execute_script("document.getElementById('tree').focus()"),
+                          p.keys(Keys.HOME), click_stop_row()),
+                 expect_place(field_model)),
+                ("reload with #failure", lambda: p.open(field_url + "#failure"),
+                 expect_place(field_model)),
+                ("a file cut short: the place runs past the end of the file",
+                 lambda: p.open(cut_url),
+                 both(expect_banner(cut_model, "The analysis failed"), expect_place(cut_model),
+                      expect_end_cell(cut_model["fileSize"]),
+                      expect_failure_marks(cut_model, unread_ranges(cut_model)))),
+                ("click the end of the file",
+                 lambda: (p.keys(Keys.HOME), p.click_byte(cut_model["fileSize"])),
+                 expect_place(cut_model, f"#0x{cut_model['fileSize']:X}")),
+                ("in Japanese", lambda: p.open(cut_ja_url),
+                 both(expect_banner(cut_ja_model, "解析に失敗しました"),
+                      expect_range(*place_cells(cut_ja_model)))),
+                ("a file the plug-in does not take: a banner with the hint, no place",
+                 lambda: p.open(unknown_url),
+                 both(expect_start, expect_banner(unknown_model, "The analysis failed"),
+                      expect_partial_tree(flat_items(unknown_model, "partialItems")),
+                      expect_failure_marks(unknown_model, unread_ranges(unknown_model)))),
+                ("f without a place does nothing", lambda: p.keys("f"), expect_start),
+                ("a successful file's page has no banner", lambda: p.open(sample_url),
+                 both(expect_start, expect_no_banner)),
+
                 # Narrow windows; the last scenarios, as they change the window.
                 ("at 800 px wide", lambda: (resize(800, 700), p.open(sample_url + "#item-12")),
                  both(expect_layout(200), expect_item(sample_items, 12))),
@@ -701,7 +1055,8 @@ def main():
                     print("        " + problem)
                     failures.append(f"{name}: {problem}")
 
-            # Screenshots: a field with its parents highlighted, in light, dark and Japanese.
+            # Screenshots: a field with its parents highlighted, in light, dark and Japanese; a
+            # failure with the field that broke the rule selected inside the marked place.
             shot_item = by_name.get("Image Height", image_id)["id"]
             p.open(sample_url + f"#item-{shot_item}")
             driver.save_screenshot(str(out / "page-light.png"))
@@ -712,6 +1067,14 @@ def main():
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
             p.open(japanese_url + f"#item-{shot_item}")
             driver.save_screenshot(str(out / "page-ja.png"))
+            failure_item = next(i["id"] for i in field_items if i["name"] == "Field Size")
+            p.open(field_url + f"#item-{failure_item}")
+            driver.save_screenshot(str(out / "page-failure.png"))
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+            p.open(field_url + f"#item-{failure_item}")
+            driver.save_screenshot(str(out / "page-failure-dark.png"))
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
             driver.set_window_size(800, 700)
             p.open(sample_url + f"#item-{shot_item}")
             driver.save_screenshot(str(out / "page-narrow.png"))
@@ -722,7 +1085,8 @@ def main():
             driver.quit()
 
     print(f"screenshots: {out / 'page-light.png'}, {out / 'page-dark.png'}, "
-          f"{out / 'page-ja.png'}, {out / 'page-narrow.png'}")
+          f"{out / 'page-ja.png'}, {out / 'page-narrow.png'}, {out / 'page-failure.png'}, "
+          f"{out / 'page-failure-dark.png'}")
     if failures:
         print(f"{len(failures)} problem(s)")
         return 1
