@@ -54,7 +54,7 @@ Bytes AnalysedBlock(const zda::test::SampleFile& sample) {
   std::uint32_t size = 0;
   HLOCAL handle = nullptr;
   const int analysed =
-      zda::AnalyzeFile(analyzerContext, PluginFormats(), path, &size, &handle, nullptr);
+      zda::AnalyzeFile(zda::analyzerContext, zda::PluginFormats(), path, &size, &handle, nullptr);
   zda::platform::StopServingFromMemory();
   if (analysed == 0) return {};
   const auto* bytes = static_cast<const std::uint8_t*>(LocalLock(handle));
