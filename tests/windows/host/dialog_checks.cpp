@@ -7,6 +7,7 @@
 
 #include "host/host_modes.h"
 #include "host/plugin_library.h"
+#include "plugin/plugin_info.h"
 
 namespace zda::wine {
 namespace {
@@ -31,7 +32,7 @@ struct Round {
 
 // What the thread that runs the dialog shares with the checking thread.
 struct DialogThread {
-  ShowVerFunction showVer = nullptr;
+  plugin_interface::ShowVerFn showVer = nullptr;
   bool withOwner = false;
   HWND owner = nullptr;
   HANDLE ownerReady = nullptr;
