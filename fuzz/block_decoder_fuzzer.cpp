@@ -10,9 +10,9 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "host/block_decoder.h"
+#include "support/block_builder.h"
 
 namespace {
 
@@ -24,51 +24,37 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
-void PutTag(std::vector<std::uint8_t>& out, std::uint8_t type, std::size_t length) {
-  Require(length <= 255, "a decoded payload longer than a length byte can say");
-  out.push_back(static_cast<std::uint8_t>(length));
-  out.push_back(type);
-}
-
-void PutNumber(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void PutBytes(std::vector<std::uint8_t>& out, const std::string& bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-std::uint8_t ValueType(int kind) {
-  static const std::uint8_t types[] = {0x2F, 0x3F, 0x4F, 0x8F, 0x9F, 0xAF};
-  Require(kind >= 0 && kind <= 5, "a value kind outside 0 to 5");
-  return types[kind];
-}
-
-// The records of one item, in the order the decoder accepts them.
-void EncodeItem(const Item& item, std::vector<std::uint8_t>& out) {
+// The records of one item, in the order the decoder accepts them, written by the tests' block
+// builder.
+void EncodeItem(const Item& item, zda::test::BlockBuilder& out) {
   Require(item.level >= 0 && item.level <= 15, "a level outside 4 bits");
   if (item.levelMark) {
-    PutTag(out, static_cast<std::uint8_t>(0xE0 | item.level), 0);
+    out.LevelMark(item.level);
     return;
   }
-  PutTag(out, static_cast<std::uint8_t>(0x50 | item.level), item.name.size());
-  PutBytes(out, item.name);
-  if (item.offset) {
-    PutTag(out, item.wideOffset ? 0xBF : 0x0F, item.wideOffset ? 8 : 4);
-    PutNumber(out, *item.offset, item.wideOffset ? 8 : 4);
+  Require(item.name.size() <= zda::record_format::MAX_PAYLOAD, "a name longer than a length byte");
+  out.Name(item.name, item.level);
+  if (item.offset && item.wideOffset) out.Offset64(*item.offset);
+  if (item.offset && !item.wideOffset) {
+    Require(*item.offset <= UINT32_MAX, "a 32-bit offset past 32 bits");
+    out.Offset(static_cast<std::uint32_t>(*item.offset));
   }
-  if (item.size) {
-    PutTag(out, 0x1F, 4);
-    PutNumber(out, *item.size, 4);
-  }
+  if (item.size) out.Size(*item.size);
   if (item.value) {
-    PutTag(out, ValueType(item.value->kind), item.value->bytes.size());
-    PutBytes(out, item.value->bytes);
+    const std::string& bytes = item.value->bytes;
+    Require(bytes.size() <= zda::record_format::MAX_PAYLOAD, "a value longer than a length byte");
+    out.Value(zda::record_format::ValueType(item.value->kind),
+              zda::test::Bytes(bytes.begin(), bytes.end()));
     (void)zda::dump::ValueNumber(*item.value);
   }
   for (const zda::dump::ItemText& text : item.texts) {
-    PutTag(out, text.kind == zda::dump::TextKind::DESCRIPTION ? 0x6F : 0x7F, text.bytes.size());
-    PutBytes(out, text.bytes);
+    Require(text.bytes.size() <= zda::record_format::MAX_PAYLOAD,
+            "a text longer than a length byte");
+    if (text.kind == zda::dump::TextKind::DESCRIPTION) {
+      out.Description(text.bytes);
+    } else {
+      out.Detail(text.bytes);
+    }
   }
 }
 
@@ -80,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> block(copy.get(), size);
   const zda::dump::DecodedBlock decoded = zda::dump::DecodeBlock(block);
 
-  std::vector<std::uint8_t> encoded;
+  zda::test::BlockBuilder encoder;
+  const zda::test::Bytes& encoded = encoder;
   std::size_t lastOffset = 0;
   bool first = true;
   zda::dump::VisitItems(decoded.items, [&](const Item& item, int depth) {
@@ -90,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(item.blockOffset == encoded.size(), "an item that does not start where it was read");
     first = false;
     lastOffset = item.blockOffset;
-    EncodeItem(item, encoded);
+    EncodeItem(item, encoder);
   });
   const std::size_t readUpTo = decoded.error ? decoded.error->blockOffset : size;
   Require(readUpTo <= size, "an error placed past the block");

@@ -13,9 +13,11 @@
 
 #include "analysis/analyze_file.h"
 #include "analysis/analyzer_context.h"
+#include "format/plugin_interface.h"
 #include "platform/memory_files.h"
 #include "platform/platform.h"
 #include "plugin/formats.h"
+#include "support/block_builder.h"
 #include "support/sample_files.h"
 #include "support/temp_files.h"
 
@@ -23,10 +25,11 @@ namespace {
 
 using zda::test::Bytes;
 
-// The memory-mode probe buffer: the size word at 2000, the extension text right after it at
-// 2004; the probe reads no buffer shorter than 1110 bytes.
-constexpr std::size_t PROBE_SIZE_WORD = 2000;
-constexpr std::size_t PROBE_MINIMUM_SIZE = 1110;
+// The memory-mode probe buffer: the size word, the extension text right after it; the probe
+// reads no buffer shorter than its minimum.
+using zda::plugin_interface::PROBE_MIN_BUFFER_SIZE;
+using zda::plugin_interface::PROBE_SIZE_OFFSET;
+static_assert(zda::plugin_interface::PROBE_EXTENSION_OFFSET == PROBE_SIZE_OFFSET + 4);
 
 bool WriteSeed(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -38,7 +41,7 @@ bool WriteSeed(const std::filesystem::path& path, const Bytes& bytes) {
 // The buffer a host fills for a file: its first four bytes, its size, its extension.
 Bytes ProbeBuffer(const zda::test::SampleFile& sample) {
   Bytes buffer(sample.bytes.begin(), sample.bytes.begin() + 4);
-  buffer.resize(PROBE_SIZE_WORD);
+  buffer.resize(PROBE_SIZE_OFFSET);
   zda::test::PutU32LE(buffer, static_cast<std::uint32_t>(sample.bytes.size()));
   const std::string extension = std::filesystem::path(sample.name).extension().string();
   zda::test::PutText(buffer, extension);
@@ -54,7 +57,7 @@ Bytes AnalysedBlock(const zda::test::SampleFile& sample) {
   std::uint32_t size = 0;
   HLOCAL handle = nullptr;
   const int analysed =
-      zda::AnalyzeFile(analyzerContext, PluginFormats(), path, &size, &handle, nullptr);
+      zda::AnalyzeFile(zda::analyzerContext, zda::PluginFormats(), path, &size, &handle, nullptr);
   zda::platform::StopServingFromMemory();
   if (analysed == 0) return {};
   const auto* bytes = static_cast<const std::uint8_t*>(LocalLock(handle));
@@ -74,13 +77,6 @@ Bytes ViewsInput(const zda::test::SampleFile& sample, const Bytes& block) {
   return input;
 }
 
-// One record of a block: its length and type bytes, then its payload.
-void PutRecord(Bytes& block, std::uint8_t type, const std::string& payload) {
-  block.push_back(static_cast<std::uint8_t>(payload.size()));
-  block.push_back(type);
-  zda::test::PutText(block, payload);
-}
-
 // Views inputs that no analysis of a sample gives: an empty block, a failure with its message,
 // and an item whose name and texts need escapes or hold broken UTF-8 and code page 932 leads,
 // with a value of every kind the sample blocks leave out.
@@ -90,19 +86,23 @@ std::vector<std::pair<std::string, Bytes>> ViewsExtras() {
   Bytes failed = {0x20, 0, 0, 0, 0};
   zda::test::PutText(failed, "\x83\x74\x83\x40\x83\x43\x83\x8B");
   extras.push_back({"failed", failed});
+  using zda::record_format::ValueKind;
+  using zda::record_format::ValueType;
+  const Bytes records =
+      zda::test::BlockBuilder()
+          .Name("fuzz.tga", 0)
+          .Item("tab\t line\n\r quote\" back\\ \xE0\x80 \xED\xA0 \xF0\x80 \xF4\x90 \x81",
+                zda::record_format::LEVEL_FIELD, 8, 4)
+          .Value(ValueType(ValueKind::KIND_4), {0x01, 0x02, 0x03, 0x04})
+          .Description("\x82\xA0\x1B[31m")
+          .Detail(std::string("nul\0after", 9))
+          .Name("wide", zda::record_format::LEVEL_FIELD)
+          .Offset64(16)
+          .Size(0xFFFFFFFF)
+          .Value(ValueType(ValueKind::KIND_2), {0x01, 0x02})
+          .Value(ValueType(ValueKind::KIND_5), {0xFF});  // a second value: the views stop there
   Bytes odd = {0x0F, 64, 0, 0, 0};
-  PutRecord(odd, 0x50, "fuzz.tga");
-  PutRecord(odd, 0x5E, "tab\t line\n\r quote\" back\\ \xE0\x80 \xED\xA0 \xF0\x80 \xF4\x90 \x81");
-  PutRecord(odd, 0x0F, std::string("\x08\0\0\0", 4));
-  PutRecord(odd, 0x1F, std::string("\x04\0\0\0", 4));
-  PutRecord(odd, 0x9F, std::string("\x01\x02\x03\x04", 4));
-  PutRecord(odd, 0x6F, "\x82\xA0\x1B[31m");
-  PutRecord(odd, 0x7F, std::string("nul\0after", 9));
-  PutRecord(odd, 0x5E, "wide");
-  PutRecord(odd, 0xBF, std::string("\x10\0\0\0\0\0\0\0", 8));
-  PutRecord(odd, 0x1F, std::string("\xFF\xFF\xFF\xFF", 4));
-  PutRecord(odd, 0x4F, "\x01\x02");
-  PutRecord(odd, 0xAF, "\xFF");
+  odd.insert(odd.end(), records.begin(), records.end());
   extras.push_back({"escapes_and_kinds", odd});
   return extras;
 }
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     written &= WriteSeed(root / "views" / name, input);
   // A buffer of the least size the probe reads, which ends before the size word.
   Bytes shortest = ProbeBuffer(zda::test::SampleFiles().front());
-  shortest.resize(PROBE_MINIMUM_SIZE);
+  shortest.resize(PROBE_MIN_BUFFER_SIZE);
   written &= WriteSeed(root / "probe" / "shortest", shortest);
   if (!written) {
     std::fprintf(stderr, "make_seeds: cannot write into %s\n", root.string().c_str());

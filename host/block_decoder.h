@@ -30,7 +30,7 @@ struct ItemText {
 };
 
 struct ItemValue {
-  int kind = 0;  // 0 to 5, from the record's type byte
+  record_format::ValueKind kind = record_format::ValueKind::INTEGER;  // from the record's type byte
   std::string bytes;
 };
 
@@ -74,8 +74,8 @@ DecodedBlock DecodeBlock(std::span<const std::uint8_t> block);
 // The name of an item that WalkBlock handed over, as it lies in the block.
 std::string_view NameInBlock(std::span<const std::uint8_t> block, const Item& item);
 
-// The value as an unsigned number, for the integer kinds (0 and 3) held in 1, 2, 4 or 8 bytes,
-// least significant byte first; nullopt for every other value.
+// The value as an unsigned number, for the integer kinds (INTEGER and WORD) held in 1, 2, 4 or 8
+// bytes, least significant byte first; nullopt for every other value.
 std::optional<std::uint64_t> ValueNumber(const ItemValue& value);
 
 // Every item of the tree, parents before their children, with its depth (0 at the top).

@@ -100,7 +100,7 @@ void WriteValue(JsonWriter& json, const ItemValue& value) {
     json.Key("number");
     json.Number(*number);
   }
-  if (value.kind == 1) {
+  if (value.kind == record_format::ValueKind::TEXT) {
     json.Key("text");
     json.String(Cp932ToUtf8Lossy(value.bytes));
   }

@@ -277,7 +277,7 @@ void* FindExport(void* library, const char* name) {
 namespace {
 
 // SIZE_T is unsigned long on 32-bit Windows, not size_t: the function needs a wrapper.
-std::size_t ZDA_DUMP_STDCALL LocalSizeOf(LocalHandle block) {
+std::size_t ZDA_STDCALL LocalSizeOf(LocalHandle block) {
   return LocalSize(block);
 }
 

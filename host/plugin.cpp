@@ -109,15 +109,18 @@ std::optional<std::string> Plugin::TakeReport(LocalHandle block) {
 }
 
 PluginInfo Plugin::Info() {
+  namespace api = plugin_interface;
   std::array<char, PLUGIN_INFO_SIZE> record{};
-  getPluginInfo_(record.data());
+  // The record is bytes to the plug-in: a block of characters it writes its texts into.
+  getPluginInfo_(reinterpret_cast<api::PluginInfo*>(record.data()));
   const auto text = [&](std::size_t offset, std::size_t end) {
     return TextAt(record.data() + offset, end - offset);
   };
-  return {text(PLUGIN_INFO_ID, PLUGIN_INFO_KEY), text(PLUGIN_INFO_KEY, PLUGIN_INFO_VERSION),
-          text(PLUGIN_INFO_VERSION, PLUGIN_INFO_FILTER),
-          text(PLUGIN_INFO_FILTER, PLUGIN_INFO_PATTERNS),
-          text(PLUGIN_INFO_PATTERNS, PLUGIN_INFO_SIZE)};
+  return {text(api::INFO_ID_OFFSET, api::INFO_KEY_OFFSET),
+          text(api::INFO_KEY_OFFSET, api::INFO_VERSION_OFFSET),
+          text(api::INFO_VERSION_OFFSET, api::INFO_FILTER_OFFSET),
+          text(api::INFO_FILTER_OFFSET, api::INFO_PATTERNS_OFFSET),
+          text(api::INFO_PATTERNS_OFFSET, PLUGIN_INFO_SIZE)};
 }
 
 }  // namespace zda::dump

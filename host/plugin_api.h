@@ -1,49 +1,37 @@
-// The plug-in's interface as a host sees it: the signatures of the exports it calls and of the
-// local-memory functions that own the blocks it receives. Every argument and result is 32 bits
-// wide in the 32-bit build; the exports use the stdcall convention on Windows.
+// The plug-in's interface as zda-dump uses it: the types and values every host shares
+// (format/plugin_interface.h), and the host's own buffers, roomier than the interface asks.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
-#ifdef _WIN32
-#define ZDA_DUMP_STDCALL __stdcall
-#else
-#define ZDA_DUMP_STDCALL
-#endif
+#include "format/plugin_interface.h"
 
 namespace zda::dump {
 
-using LocalHandle = void*;
+using plugin_interface::LocalHandle;
 
-using GetHeadAnalyzedDataFn = std::uint32_t(ZDA_DUMP_STDCALL*)(
-    const char* filePath, LocalHandle* dataHandle, void* callback, std::uint32_t callbackValue,
-    std::uint32_t callbackKind, LocalHandle* reportHandle);
-using GetLastErrMsgFn = void(ZDA_DUMP_STDCALL*)(char* message);
-using GetPluginInfoFn = void(ZDA_DUMP_STDCALL*)(void* info);
-using IsSupportedFn = std::uint32_t(ZDA_DUMP_STDCALL*)(const void* source, std::uint32_t isFile,
-                                                       std::uint32_t bufferSize);
-using SetLanguageFn = std::uint32_t(ZDA_DUMP_STDCALL*)(std::uint32_t language);
+using plugin_interface::GetHeadAnalyzedDataFn;
+using plugin_interface::GetLastErrMsgFn;
+using plugin_interface::GetPluginInfoFn;
+using plugin_interface::IsSupportedFn;
+using plugin_interface::SetLanguageFn;
 
-using LocalLockFn = void*(ZDA_DUMP_STDCALL*)(LocalHandle block);
-using LocalUnlockFn = int(ZDA_DUMP_STDCALL*)(LocalHandle block);
-using LocalFreeFn = LocalHandle(ZDA_DUMP_STDCALL*)(LocalHandle block);
-using LocalSizeFn = std::size_t(ZDA_DUMP_STDCALL*)(LocalHandle block);
+using plugin_interface::LocalFreeFn;
+using plugin_interface::LocalLockFn;
+using plugin_interface::LocalSizeFn;
+using plugin_interface::LocalUnlockFn;
 
-// ZDA_SetLanguage's values.
-inline constexpr std::uint32_t LANGUAGE_JAPANESE = 0;
-inline constexpr std::uint32_t LANGUAGE_ENGLISH = 1;
+using plugin_interface::LANGUAGE_ENGLISH;
+using plugin_interface::LANGUAGE_JAPANESE;
 
-// The message buffer must hold the longest message with its NUL (70 bytes); more is harmless.
+// The message buffer: more than the longest message needs is harmless, and a plug-in that
+// writes past its longest text still stays inside it.
 inline constexpr std::size_t MESSAGE_BUFFER_SIZE = 256;
+static_assert(MESSAGE_BUFFER_SIZE >= plugin_interface::MESSAGE_BUFFER_SIZE);
 
-// The plug-in information block: fixed offsets of its texts. The record the host passes must
-// reach at least 12 bytes past the file patterns' offset; ours is roomier.
+// The information record handed to the plug-in, larger than the block's layout needs: the file
+// patterns are read up to its end.
 inline constexpr std::size_t PLUGIN_INFO_SIZE = 512;
-inline constexpr std::size_t PLUGIN_INFO_ID = 0;
-inline constexpr std::size_t PLUGIN_INFO_KEY = 10;
-inline constexpr std::size_t PLUGIN_INFO_VERSION = 27;
-inline constexpr std::size_t PLUGIN_INFO_FILTER = 283;
-inline constexpr std::size_t PLUGIN_INFO_PATTERNS = 383;
+static_assert(PLUGIN_INFO_SIZE >= plugin_interface::INFO_SIZE);
 
 }  // namespace zda::dump

@@ -338,7 +338,7 @@ std::string FormatValue(const ItemValue& value, std::optional<std::uint32_t> siz
   if (const auto number = ValueNumber(value)) {
     out = Paint(std::to_string(*number), GREEN, colour) + " " +
           Paint(Parenthesised(Hex(*number, static_cast<int>(2 * value.bytes.size()))), DIM, colour);
-  } else if (value.kind == 1) {
+  } else if (value.kind == record_format::ValueKind::TEXT) {
     const QuotedText quoted = QuoteCp932(value.bytes, SHOWN_CHARACTERS);
     out = Paint(quoted.text, GREEN, colour) +
           Paint(CutTextNote(quoted, value.bytes.size()), DIM, colour);

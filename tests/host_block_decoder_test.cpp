@@ -76,7 +76,7 @@ TEST(HostBlockDecoderTest, KeepsOffsetsSizesValuesAndTextsOfEachItem) {
 
   const Item& width = file.children[0].children[1].children[0];
   ASSERT_TRUE(width.value);
-  EXPECT_EQ(width.value->kind, 3);
+  EXPECT_EQ(width.value->kind, record_format::ValueKind::WORD);
   EXPECT_EQ(ValueNumber(*width.value), 640u);
 
   const Item& descriptor = file.children[0].children[1].children[1];
@@ -86,7 +86,7 @@ TEST(HostBlockDecoderTest, KeepsOffsetsSizesValuesAndTextsOfEachItem) {
   const Item& imageId = file.children[2];
   EXPECT_TRUE(imageId.wideOffset);
   EXPECT_EQ(imageId.offset, 18u);
-  EXPECT_EQ(imageId.value->kind, 1);
+  EXPECT_EQ(imageId.value->kind, record_format::ValueKind::TEXT);
   EXPECT_EQ(imageId.value->bytes, "abc");
 
   const Item& title = file.children[3];
@@ -130,7 +130,9 @@ TEST(HostBlockDecoderTest, ReadsNumbersOnlyFromIntegerKindsOfWholeWidths) {
       {"empty", 0, "", std::nullopt},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(ValueNumber(ItemValue{row.kind, row.bytes}), row.number) << row.label;
+    EXPECT_EQ(ValueNumber(ItemValue{static_cast<record_format::ValueKind>(row.kind), row.bytes}),
+              row.number)
+        << row.label;
   }
 }
 

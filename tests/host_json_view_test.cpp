@@ -33,10 +33,10 @@ std::string HexBytes(const std::string& bytes) {
 
 Json ValueJson(const ItemValue& value) {
   Json json;
-  json["kind"] = value.kind;
+  json["kind"] = static_cast<int>(value.kind);
   json["bytes"] = HexBytes(value.bytes);
   if (const auto number = ValueNumber(value)) json["number"] = *number;
-  if (value.kind == 1) json["text"] = Cp932ToUtf8Lossy(value.bytes);
+  if (value.kind == record_format::ValueKind::TEXT) json["text"] = Cp932ToUtf8Lossy(value.bytes);
   return json;
 }
 

@@ -53,7 +53,10 @@ TEST(HostTreeViewTest, ShowsEachValueByItsKind) {
        "\"0x0064,0x61(1.00a)\""},
   };
   for (const ValueRow& row : rows) {
-    EXPECT_EQ(FormatValue(ItemValue{row.kind, row.bytes}, row.size, false), row.shown) << row.label;
+    EXPECT_EQ(FormatValue(ItemValue{static_cast<record_format::ValueKind>(row.kind), row.bytes},
+                          row.size, false),
+              row.shown)
+        << row.label;
   }
 }
 

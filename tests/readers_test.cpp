@@ -163,7 +163,7 @@ TEST_F(ReadersTest, SkipRegionWritesAnItemAndMovesPastIt) {
   Bytes block(stream.GetSize());
   (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
   (void)stream.Read(static_cast<int>(block.size()), block.data());  // the bytes are compared below
-  const auto items = test::ParseItems(block);
+  const auto items = test::ParseItems(block, record_format::BlockPart::STEP);
   ASSERT_TRUE(items && items->size() == 1);
   EXPECT_EQ((*items)[0].name, "Unkown Data");
   EXPECT_EQ((*items)[0].level, 14);

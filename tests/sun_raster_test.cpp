@@ -274,7 +274,7 @@ class SunRasterFailureTest : public ::testing::Test {
     (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
     EXPECT_EQ(stream.Read(static_cast<int>(block.size()), block.data()),
               static_cast<int>(block.size()));
-    const auto items = ParseItems(block);
+    const auto items = ParseItems(block, record_format::BlockPart::STEP);
     EXPECT_TRUE(items.has_value());
     if (items) {
       for (const Item& item : *items) outcome.names.push_back(item.name);

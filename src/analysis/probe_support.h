@@ -6,15 +6,20 @@
 #include <cstdint>
 
 #include "analysis/format_module.h"
+#include "format/plugin_interface.h"
 
 namespace zda {
 
-inline constexpr std::uint32_t PROBE_UNSUPPORTED = 0;
+using plugin_interface::PROBE_UNSUPPORTED;
 
-// Layout of the memory-mode buffer that the host fills from the file.
-inline constexpr std::int32_t PROBE_MIN_BUFFER_SIZE = 1110;
-inline constexpr std::int64_t PROBE_SIZE_OFFSET = 2000;       // the file size, 32 bits
-inline constexpr std::int64_t PROBE_EXTENSION_OFFSET = 2004;  // NUL-terminated, as given
+// Layout of the memory-mode buffer that the host fills from the file, in the types the probe
+// compares them in.
+inline constexpr auto PROBE_MIN_BUFFER_SIZE =
+    static_cast<std::int32_t>(plugin_interface::PROBE_MIN_BUFFER_SIZE);
+inline constexpr auto PROBE_SIZE_OFFSET =  // the file size, 32 bits
+    static_cast<std::int64_t>(plugin_interface::PROBE_SIZE_OFFSET);
+inline constexpr auto PROBE_EXTENSION_OFFSET =  // NUL-terminated, as given
+    static_cast<std::int64_t>(plugin_interface::PROBE_EXTENSION_OFFSET);
 
 // source is a path when isFile is non-zero, else the host's buffer of bufferSize bytes. The
 // recognising format's answer, or PROBE_UNSUPPORTED (also when the source cannot be examined).

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
+#include "format/plugin_interface.h"
 #include "platform/platform.h"
 #include "plugin/plugin_info.h"
 
@@ -31,3 +33,21 @@ ZDA_API DWORD WINAPI ZDA_IsSupported(LPCSTR source, BOOL isFile, std::int32_t bu
 ZDA_API BOOL WINAPI ZDA_SetLanguage(DWORD language);
 // Ordinal 6. Runs the version dialog modally; 1 in every case.
 ZDA_API BOOL WINAPI ZDA_ShowVer(HWND parentWindow);
+
+// The exports are declared as every host's header states them; so are the local-memory
+// functions the Linux plug-in exports for its hosts. (On Windows, HWND is a handle type of its
+// own, and the local-memory functions are the system's.)
+namespace zda::plugin_interface {
+static_assert(std::is_same_v<decltype(&ZDA_GetHeadAnalyzedData), GetHeadAnalyzedDataFn>);
+static_assert(std::is_same_v<decltype(&ZDA_GetLastErrMsg), GetLastErrMsgFn>);
+static_assert(std::is_same_v<decltype(&ZDA_GetPluginInfo), GetPluginInfoFn>);
+static_assert(std::is_same_v<decltype(&ZDA_IsSupported), IsSupportedFn>);
+static_assert(std::is_same_v<decltype(&ZDA_SetLanguage), SetLanguageFn>);
+#ifndef _WIN32
+static_assert(std::is_same_v<decltype(&ZDA_ShowVer), ShowVerFn>);
+static_assert(std::is_same_v<decltype(&LocalLock), LocalLockFn>);
+static_assert(std::is_same_v<decltype(&LocalUnlock), LocalUnlockFn>);
+static_assert(std::is_same_v<decltype(&LocalFree), LocalFreeFn>);
+static_assert(std::is_same_v<decltype(&LocalSize), LocalSizeFn>);
+#endif
+}  // namespace zda::plugin_interface

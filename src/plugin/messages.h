@@ -6,14 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/plugin_interface.h"
+
 namespace zda {
 
-inline constexpr std::uint32_t LANGUAGE_JAPANESE = 0;  // in force when the library loads
-inline constexpr std::uint32_t LANGUAGE_ENGLISH = 1;
+using plugin_interface::LANGUAGE_ENGLISH;
+using plugin_interface::LANGUAGE_JAPANESE;  // in force when the library loads
 
 // The longest text with its NUL (the Japanese text of plug-in code 6); the host's message
 // buffer must hold at least this many bytes.
-inline constexpr std::size_t MESSAGE_BUFFER_SIZE = 70;
+using plugin_interface::MESSAGE_BUFFER_SIZE;
 
 // Stores LANGUAGE_JAPANESE or LANGUAGE_ENGLISH and answers 1; any other value selects Japanese
 // and answers 0.

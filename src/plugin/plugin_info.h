@@ -5,23 +5,12 @@
 
 #include <cstddef>
 
+#include "format/plugin_interface.h"
+
 namespace zda {
 
-// Byte layout of the host's record; the widths are fixed by the offsets of the fields that
-// follow. The host's record extends at least past the NUL of filePatterns.
-struct PluginInfo {
-  char pluginId[10];            // "ZDA00001"; byte 9 is never written
-  char pluginKey[17];           // 16 alphanumerics by which the host tells this plug-in apart
-  char versionText[256];        // name and version, a line feed, the copyright notice
-  char filterDescription[100];  // the file dialog's filter label
-  char filePatterns[12];        // the filter's patterns; the host's field may be wider
-};
-
-static_assert(offsetof(PluginInfo, pluginKey) == 10);
-static_assert(offsetof(PluginInfo, versionText) == 27);
-static_assert(offsetof(PluginInfo, filterDescription) == 283);
-static_assert(offsetof(PluginInfo, filePatterns) == 383);
-static_assert(sizeof(PluginInfo) == 395);
+// The host's record, laid out as every host sees it. pluginId's byte 9 is never written.
+using PluginInfo = plugin_interface::PluginInfo;
 
 inline constexpr char PLUGIN_ID[] = "ZDA00001";
 inline constexpr char PLUGIN_KEY[] = "ZDAIMG7TGA4RAS16";

@@ -5,6 +5,7 @@
 // position after each call, and -1 for a seek before the start of the file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -71,8 +72,9 @@ class InputFile {
     // Every packet a walker takes from the window stands for a seek, and each packet's header is
     // a byte of the window: a window no longer than the seeks left before a refusal lets the
     // walker meet none.
-    const std::uint64_t seeks = platform::seam::SeeksBeforeRefusal();
-    if (seeks < size) size = static_cast<std::uint32_t>(seeks);
+    // (std::min: in the shipped variant the seeks left are a constant no window reaches.)
+    size = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(size, platform::seam::SeeksBeforeRefusal()));
     return {buffer_ + offset, size};
   }
   // Moves forward past bytes that the caller walked in the window, as that many seeks forward

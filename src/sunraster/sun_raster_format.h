@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "analysis/format_module.h"
+#include "format/plugin_interface.h"
 #include "stream/readers.h"
 
 namespace zda {
 
 // What ZDA_IsSupported answers for a Sun raster file.
-inline constexpr std::uint32_t PROBE_SUN_RASTER = 1;
+using plugin_interface::PROBE_SUN_RASTER;
 
 // Whether the first four bytes are the magic number, stored big-endian or little-endian.
 [[nodiscard]] bool ProbeSunRaster(const ProbeInput& input) noexcept;

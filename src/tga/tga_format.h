@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "analysis/format_module.h"
+#include "format/plugin_interface.h"
 
 namespace zda {
 
 // What ZDA_IsSupported answers for a TGA file.
-inline constexpr std::uint32_t PROBE_TGA = 2;
+using plugin_interface::PROBE_TGA;
 
 // Whether the extension is ".tga", byte for byte.
 [[nodiscard]] bool ProbeTga(const ProbeInput& input) noexcept;

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "analysis/analyzer_context.h"
-#include "format/record_format.h"
+#include "format/record_reader.h"
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
 #include "plugin/exports.h"
@@ -22,8 +22,7 @@ HLOCAL const UNTOUCHED = reinterpret_cast<HLOCAL>(std::uintptr_t{0x5A5A});
 constexpr std::size_t PROBED_BUFFER_SIZE = 2 * MESSAGE_BUFFER_SIZE;
 constexpr char UNWRITTEN = '\xCD';
 
-constexpr std::uint8_t NAME_RECORD = 0x5;
-constexpr std::uint8_t LEVEL_MARK_RECORD = 0xE;
+// The plug-in writes names at levels 0 to 14 only; the record format has room for 15.
 constexpr int LEVEL_NOT_WRITTEN = 15;
 
 std::string Hex(unsigned value) {
@@ -33,160 +32,114 @@ std::string Hex(unsigned value) {
   return text;
 }
 
-// The fixed payload length of a record type, or -1 when the payload may have any length; -2
-// for a type the plug-in never writes.
-int FixedLength(std::uint8_t type) {
-  switch (type) {
-    case 0x0F:  // offset
-    case 0x1F:  // size
-      return 4;
-    case 0xBF:  // 64-bit offset
-      return 8;
-    case 0x2F:  // values of kinds 0 to 5
-    case 0x3F:
-    case 0x4F:
-    case 0x8F:
-    case 0x9F:
-    case 0xAF:
-    case 0x6F:  // description and detail texts
-    case 0x7F:
-      return -1;
-    default:
-      break;
-  }
-  if (type >> 4 == NAME_RECORD) return -1;
-  if (type >> 4 == LEVEL_MARK_RECORD) return 0;
-  return -2;
-}
-
-// One record's own promises: a type the plug-in writes, its fixed length, and a name level
-// other than 0 (after the file name) and 15.
-void CheckRecord(std::size_t index, std::uint8_t type, std::size_t length,
-                 std::vector<std::string>& violations) {
-  const auto where = [&] {
-    return "record " + std::to_string(index) + " (type " + Hex(type) + ")";
-  };
-  const int fixed = FixedLength(type);
-  if (fixed == -2) {
-    violations.push_back(where() + " has a type the plug-in never writes");
-  } else if (fixed >= 0 && length != static_cast<std::size_t>(fixed)) {
-    violations.push_back(where() + " holds " + std::to_string(length) + " bytes instead of " +
-                         std::to_string(fixed));
-  }
-  if (type >> 4 == NAME_RECORD) {
-    const int level = type & 0x0F;
-    if (index > 0 && level == 0) violations.push_back(where() + " is a second name at level 0");
-    if (level == LEVEL_NOT_WRITTEN) violations.push_back(where() + " is a name at level 15");
-  }
-}
-
-std::uint64_t LittleEndianNumber(const std::uint8_t* bytes, std::size_t length) {
-  std::uint64_t value = 0;
-  for (std::size_t i = length; i-- > 0;) value = value << 8 | bytes[i];
-  return value;
-}
-
-// An item as the block is walked: what the checks need of it, pointing into the block.
-struct WalkedItem {
-  std::size_t index = 0;
-  const std::uint8_t* name = nullptr;
-  std::size_t nameLength = 0;
-  bool levelMark = false;
-  bool hasOffset = false;
-  bool hasSize = false;
-  bool hasValue = false;
+// An item as the block is read: what the checks need of it, pointing into the block.
+struct ReadItem {
+  std::size_t index = 0;  // the file name is item 0
+  std::span<const std::uint8_t> name;
+  bool placed = false;  // it has an offset and a size
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
 };
 
-void CheckItem(const WalkedItem& item, std::uint64_t fileSize,
-               std::vector<std::string>& violations) {
-  if (item.index == 0 || item.levelMark) return;
-  const auto where = [&] {
-    return "item " + std::to_string(item.index) + " \"" +
-           std::string(reinterpret_cast<const char*>(item.name), item.nameLength) + "\"";
-  };
-  if (item.hasOffset != item.hasSize) {
-    violations.push_back(where() + " has an offset or a size without the other");
-    return;
-  }
-  if (!item.hasOffset) {
-    if (item.hasValue) violations.push_back(where() + " has a value but no offset");
-    return;
-  }
+std::string ItemWhere(std::size_t index, std::span<const std::uint8_t> name) {
+  return "item " + std::to_string(index) + " \"" + std::string(name.begin(), name.end()) + "\"";
+}
+
+// The bytes of the file an item describes must lie inside the file.
+void CheckItem(const ReadItem& item, std::uint64_t fileSize, std::vector<std::string>& violations) {
+  if (item.index == 0 || !item.placed) return;
   if (item.offset > fileSize || item.size > fileSize - item.offset) {
-    violations.push_back(where() + " at " + std::to_string(item.offset) + " of " +
-                         std::to_string(item.size) + " bytes ends past the file's " +
+    violations.push_back(ItemWhere(item.index, item.name) + " at " + std::to_string(item.offset) +
+                         " of " + std::to_string(item.size) + " bytes ends past the file's " +
                          std::to_string(fileSize) + " bytes");
   }
 }
 
-// Every promise of the block in one walk, allocating only for a violation: the fuzz targets
+// Which part of an item an out-of-place record was, and what its place is.
+std::string OutOfPlace(std::uint8_t type) {
+  switch (record_format::KindOf(type)) {
+    case record_format::RecordKind::OFFSET:
+    case record_format::RecordKind::OFFSET64:
+      return "has a second offset, or one after its size, value or texts";
+    case record_format::RecordKind::SIZE:
+      return "has a size without an offset before it (an offset or a size without the other), "
+             "or a second size, or one after its value or texts";
+    default:
+      return "has a value but no offset and size before it, or a second value, or one after its "
+             "texts";
+  }
+}
+
+// The broken promise at which the reading of the block stopped. records and items count those
+// read before it.
+std::string Violation(const record_format::ReadOutcome& outcome, std::size_t records,
+                      std::size_t items) {
+  using record_format::Problem;
+  const std::string record =
+      "record " + std::to_string(records) + " (type " + Hex(outcome.type) + ")";
+  switch (outcome.problem) {
+    case Problem::EMPTY_BLOCK:
+    case Problem::NO_FILE_NAME:
+      return "the block does not start with a name record at level 0";
+    case Problem::CUT_TAG:
+    case Problem::CUT_PAYLOAD:
+      return "a record runs past the end of the block";
+    case Problem::UNKNOWN_TYPE:
+      return record + " has a type the plug-in never writes";
+    case Problem::WRONG_LENGTH:
+      return record + " holds " + std::to_string(outcome.length) + " bytes instead of " +
+             std::to_string(outcome.limit);
+    case Problem::EXTRA_FILE_NAME:
+      return record + " is a second name at level 0";
+    case Problem::NO_ITEM:
+      return record + " follows a level mark: the records do not group into items";
+    case Problem::OUT_OF_PLACE:
+      return ItemWhere(items - 1, outcome.item) + " " + OutOfPlace(outcome.type);
+    case Problem::OFFSET_WITHOUT_SIZE:
+      return ItemWhere(items - 1, outcome.item) + " has an offset or a size without the other";
+    case Problem::NONE:
+      break;
+  }
+  return {};
+}
+
+// Every promise of the block in one reading, allocating only for a violation: the fuzz targets
 // check each input's block, and building records and items for that would cost more than the
 // analysis.
-void WalkBlock(std::span<const std::uint8_t> block, std::uint64_t fileSize,
-               std::vector<std::string>& violations) {
-  if (block.size() < 2 || block[1] != (NAME_RECORD << 4)) {
-    violations.push_back("the block does not start with a name record at level 0");
-  }
-  WalkedItem item;
-  bool haveItem = false;
-  bool grouped = true;
-  std::size_t itemCount = 0;
-  std::size_t at = 0;
-  for (std::size_t index = 0; at < block.size(); ++index) {
-    if (block.size() - at < 2) {
-      violations.push_back("a record runs past the end of the block");
-      return;
-    }
-    const std::size_t length = block[at];
-    const std::uint8_t type = block[at + 1];
-    const std::uint8_t* payload = block.data() + at + 2;
-    at += 2;
-    if (block.size() - at < length) {
-      violations.push_back("a record runs past the end of the block");
-      return;
-    }
-    at += length;
-    CheckRecord(index, type, length, violations);
-    if (!grouped) continue;
-    if (record_format::IsName(type) || record_format::IsLevelMark(type)) {
-      if (haveItem) CheckItem(item, fileSize, violations);
-      item = WalkedItem{};
-      item.index = itemCount++;
-      item.levelMark = record_format::IsLevelMark(type);
-      item.name = payload;
-      item.nameLength = item.levelMark ? 0 : length;
-      haveItem = true;
-      continue;
-    }
-    if (!haveItem || item.levelMark) {
-      grouped = false;
-      continue;
-    }
-    switch (type) {
-      case record_format::OFFSET:
-      case record_format::OFFSET64:
-        item.hasOffset = true;
-        item.offset = LittleEndianNumber(payload, length);
-        break;
-      case record_format::SIZE:
-        item.hasSize = true;
-        item.size = static_cast<std::uint32_t>(LittleEndianNumber(payload, length));
-        break;
-      case record_format::DESCRIPTION:
-      case record_format::DETAIL:
-        break;
-      default:
-        if (!record_format::ValueKindOf(type)) grouped = false;
-        item.hasValue = true;
-    }
-  }
-  if (!grouped) {
-    violations.push_back("the records do not group into items");
-    return;
-  }
-  if (haveItem) CheckItem(item, fileSize, violations);
+void CheckRecords(std::span<const std::uint8_t> block, std::uint64_t fileSize,
+                  std::vector<std::string>& violations) {
+  using record_format::RecordKind;
+  ReadItem item;
+  std::size_t records = 0;
+  std::size_t items = 0;
+  const record_format::ReadOutcome outcome = record_format::ReadRecords(
+      block, record_format::BlockPart::WHOLE, [&](const record_format::Record& record) {
+        switch (record.kind) {
+          case RecordKind::NAME:
+            if (record_format::LevelOf(record.type) == LEVEL_NOT_WRITTEN) {
+              violations.push_back("record " + std::to_string(records) + " (type " +
+                                   Hex(record.type) + ") is a name at level 15");
+            }
+            [[fallthrough]];
+          case RecordKind::LEVEL_MARK:
+            CheckItem(item, fileSize, violations);
+            item = ReadItem{items++, record.payload};
+            break;
+          case RecordKind::OFFSET:
+          case RecordKind::OFFSET64:
+            item.offset = record_format::LittleEndian(record.payload);
+            break;
+          case RecordKind::SIZE:
+            item.size = record_format::LittleEndian(record.payload);
+            item.placed = true;  // the reader takes a size only after an offset
+            break;
+          default:
+            break;
+        }
+        ++records;
+      });
+  CheckItem(item, fileSize, violations);
+  if (!outcome.ok()) violations.push_back(Violation(outcome, records, items));
 }
 
 void CheckFirstName(std::span<const std::uint8_t> block, const std::string& fileName,
@@ -273,7 +226,7 @@ bool IsFailureMessage(const std::string& text) {
 }
 
 void CheckBlock(const Bytes& block, std::uint64_t fileSize, std::vector<std::string>& violations) {
-  WalkBlock(block, fileSize, violations);
+  CheckRecords(block, fileSize, violations);
 }
 
 CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
@@ -310,7 +263,7 @@ CheckedRun RunCheckedAnalysis(const std::string& path, std::uint64_t fileSize,
       violations.push_back("the block holds " + std::to_string(block.size()) +
                            " bytes, the export answered " + std::to_string(run.size));
     }
-    WalkBlock(block, fileSize, violations);
+    CheckRecords(block, fileSize, violations);
     CheckFirstName(block, path.substr(path.find_last_of('/') + 1), violations);
     if (options.keepBlock) run.block.assign(block.begin(), block.end());
     LocalUnlock(data);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "platform/allocation.h"
 #include "platform/crt_file.h"
 #include "platform/platform.h"
@@ -131,7 +133,10 @@ std::vector<Item> StepHarness::Items() {
   (void)stream.SetDirection(SF_DIR_READ);  // the stream is known to hold its chunk
   // A short copy shows as bytes that differ from the expected block.
   if (!bytes.empty()) (void)stream.Read(static_cast<int>(bytes.size()), bytes.data());
-  auto items = ParseItems(bytes);
+  auto items = ParseItems(bytes, record_format::BlockPart::STEP);
+  // Steps write whole items: records that do not read back are a fault of the step, not an
+  // empty result.
+  if (!items) ADD_FAILURE() << "the step's records do not read back as items";
   return items ? *items : std::vector<Item>{};
 }
 

@@ -1,4 +1,5 @@
-// Reads an analysed-data block back into records, for assertions on items.
+// Reads an analysed-data block back into items, for assertions on them. The records are read
+// and their order checked by the block's own reader (format/record_reader.h).
 #pragma once
 
 #include <cstdint>
@@ -6,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "format/record_reader.h"
 #include "support/temp_files.h"
 
 namespace zda::test {
-
-struct Record {
-  std::uint8_t type = 0;  // the high byte of the tag word
-  Bytes payload;
-};
-
-// The records of a block; nullopt when a record runs past the end.
-std::optional<std::vector<Record>> SplitRecords(const Bytes& block);
 
 // One item as the analysers write it: name, offset, size and value, with its texts.
 struct Item {
@@ -31,9 +25,10 @@ struct Item {
   bool levelMark = false;  // a level mark record; level holds its level
 };
 
-// Groups records into items; nullopt when the block is malformed.
-std::optional<std::vector<Item>> ParseItems(const Bytes& block);
-std::optional<std::vector<Item>> GroupItems(const std::vector<Record>& records);
+// The items of a whole block (the file name first), or of the records one step wrote (part
+// STEP); nullopt when a record does not fit or is out of its place.
+std::optional<std::vector<Item>> ParseItems(
+    const Bytes& block, record_format::BlockPart part = record_format::BlockPart::WHOLE);
 
 // The integer held by a value of up to 4 bytes, least significant first.
 std::uint32_t ValueNumber(const Item& item);

@@ -7,6 +7,7 @@
 
 #include "host/host_modes.h"
 #include "host/plugin_library.h"
+#include "plugin/plugin_info.h"
 #ifdef __i386__
 #include "host/i386/stack_call.h"
 #endif
@@ -34,7 +35,7 @@ struct Round {
 
 // What the thread that runs the dialog shares with the checking thread.
 struct DialogThread {
-  ShowVerFunction showVer = nullptr;
+  plugin_interface::ShowVerFn showVer = nullptr;
   bool withOwner = false;
   HWND owner = nullptr;
   HANDLE ownerReady = nullptr;

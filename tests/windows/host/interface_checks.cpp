@@ -3,11 +3,19 @@
 #include <cstring>
 #include <vector>
 
+#include "format/plugin_interface.h"
+#include "format/record_format.h"
 #include "host/host_modes.h"
 #include "host/plugin_library.h"
+#include "plugin/plugin_info.h"
 
 namespace zda::wine {
 namespace {
+
+// The language ids, the probe's answers and its buffer's offsets are spelled as numbers in the
+// checks below: they are what a Windows host passes and expects, and the checks guard the
+// interface's values (format/plugin_interface.h) against them.
+namespace api = plugin_interface;
 
 // Texts of the information block and of the messages, as their bytes. Japanese texts are
 // code page 932.
@@ -26,7 +34,12 @@ constexpr std::uint8_t NO_SIGNATURE[] = {0x00, 0x00, 0x02, 0x00};
 constexpr char REFERENCE_FILE[] = "ras\\paletted_big.ras";
 constexpr char REFERENCE_NAME[] = "paletted_big.ras";
 // The tag word of the file-name record: its length in the low byte, name type at level 0.
-constexpr std::uint8_t FILE_NAME_RECORD_TYPE = 0x50;
+constexpr std::uint8_t FILE_NAME_RECORD_TYPE = record_format::WithLevel(record_format::NAME, 0);
+
+// The host's information record, larger than the block's layout, so that a write past the
+// file patterns' NUL shows.
+constexpr std::size_t INFO_RECORD_SIZE = 512;
+static_assert(INFO_RECORD_SIZE > api::INFO_SIZE);
 
 std::string LastMessage(const PluginExports& exports) {
   char buffer[128] = {};
@@ -84,17 +97,17 @@ void CheckFirstMessage(HostChecks& checks, const PluginExports& exports) {
 }
 
 void CheckPluginInfo(HostChecks& checks, const PluginExports& exports) {
-  std::vector<std::uint8_t> block(512, 0xFF);
-  exports.getPluginInfo(reinterpret_cast<PluginInfo*>(block.data()));
-  std::vector<std::uint8_t> expected(512, 0xFF);
+  std::vector<std::uint8_t> block(INFO_RECORD_SIZE, 0xFF);
+  exports.getPluginInfo(reinterpret_cast<api::PluginInfo*>(block.data()));
+  std::vector<std::uint8_t> expected(INFO_RECORD_SIZE, 0xFF);
   const auto put = [&](std::size_t offset, const char* text) {
     std::memcpy(expected.data() + offset, text, std::strlen(text) + 1);
   };
-  put(offsetof(PluginInfo, pluginId), "ZDA00001");
-  put(offsetof(PluginInfo, pluginKey), PLUGIN_KEY);
-  put(offsetof(PluginInfo, versionText), VERSION_TEXT);
-  put(offsetof(PluginInfo, filterDescription), "Image file(*.tga;*.ras)");
-  put(offsetof(PluginInfo, filePatterns), "*.tga;*.ras");
+  put(api::INFO_ID_OFFSET, "ZDA00001");
+  put(api::INFO_KEY_OFFSET, PLUGIN_KEY);
+  put(api::INFO_VERSION_OFFSET, VERSION_TEXT);
+  put(api::INFO_FILTER_OFFSET, "Image file(*.tga;*.ras)");
+  put(api::INFO_PATTERNS_OFFSET, "*.tga;*.ras");
   for (std::size_t i = 0; i < block.size(); ++i) {
     HOST_CHECK(checks, block[i] == expected[i], "information block byte " + std::to_string(i));
   }
@@ -130,9 +143,9 @@ void CheckNullPath(HostChecks& checks, const PluginExports& exports) {
   HOST_CHECK(checks, data == untouched, "null path leaves the data handle");
   HOST_CHECK(checks, report == nullptr, "null path clears the report handle");
   HOST_CHECK(checks, LastMessage(exports) == JAPANESE_WRONG_ARGUMENT, "null path, Japanese");
-  exports.setLanguage(1);
+  exports.setLanguage(api::LANGUAGE_ENGLISH);
   HOST_CHECK(checks, LastMessage(exports) == "[ZDA_PLUGIN] Wrong argument!", "null path, English");
-  exports.setLanguage(0);
+  exports.setLanguage(api::LANGUAGE_JAPANESE);
 }
 
 void CheckMemoryProbe(HostChecks& checks, const PluginExports& exports) {
@@ -230,13 +243,13 @@ void CheckPathForms(HostChecks& checks, const PluginExports& exports, const std:
       {"file in dir.tga by forward slashes", ReplaceAll(root + "\\dir.tga\\image", '\\', '/'),
        false},
   };
-  exports.setLanguage(1);
+  exports.setLanguage(api::LANGUAGE_ENGLISH);
   for (const FormatRow& row : formats) {
     const HostAnalysis analysis = Analyze(exports, row.path);
     HOST_CHECK(checks, (analysis.result > 0) == row.analysed, row.label);
     HOST_CHECK(checks, (LastMessage(exports) == WRONG_FORMAT) == !row.analysed, row.label);
   }
-  exports.setLanguage(0);
+  exports.setLanguage(api::LANGUAGE_JAPANESE);
 }
 
 }  // namespace

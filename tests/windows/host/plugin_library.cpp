@@ -1,12 +1,14 @@
 #include "host/plugin_library.h"
 
+#include <iterator>
+
 namespace zda::wine {
 namespace {
 
-// The exports in ordinal order.
-constexpr const char* EXPORT_NAMES[] = {"ZDA_GetHeadAnalyzedData", "ZDA_GetLastErrMsg",
-                                        "ZDA_GetPluginInfo",       "ZDA_IsSupported",
-                                        "ZDA_SetLanguage",         "ZDA_ShowVer"};
+namespace api = plugin_interface;
+
+using api::EXPORT_NAMES;
+constexpr WORD EXPORT_COUNT = std::size(EXPORT_NAMES);
 
 FARPROC ByOrdinal(HMODULE module, WORD ordinal) {
   return GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
@@ -26,23 +28,24 @@ PluginLibrary::PluginLibrary(const std::string& path, HostChecks& checks) {
   if (!HOST_CHECK(checks, module_ != nullptr, path + ", error " + std::to_string(GetLastError()))) {
     return;
   }
-  FARPROC addresses[6] = {};
+  FARPROC addresses[EXPORT_COUNT] = {};
   bool complete = true;
-  for (WORD ordinal = 1; ordinal <= 6; ++ordinal) {
+  for (WORD ordinal = 1; ordinal <= EXPORT_COUNT; ++ordinal) {
     const char* name = EXPORT_NAMES[ordinal - 1];
     addresses[ordinal - 1] = GetProcAddress(module_, name);
     complete = HOST_CHECK(checks, addresses[ordinal - 1] != nullptr, name) && complete;
     HOST_CHECK(checks, ByOrdinal(module_, ordinal) == addresses[ordinal - 1],
                std::string(name) + " by ordinal " + std::to_string(ordinal));
   }
-  HOST_CHECK(checks, ByOrdinal(module_, 7) == nullptr, "ordinal 7");
+  HOST_CHECK(checks, ByOrdinal(module_, EXPORT_COUNT + 1) == nullptr,
+             "ordinal " + std::to_string(EXPORT_COUNT + 1));
   if (!complete) return;
-  exports_.getHeadAnalyzedData = As<parity::GetHeadAnalyzedDataFunction>(addresses[0]);
-  exports_.getLastErrMsg = As<parity::GetLastErrMsgFunction>(addresses[1]);
-  exports_.getPluginInfo = As<GetPluginInfoFunction>(addresses[2]);
-  exports_.isSupported = As<parity::IsSupportedFunction>(addresses[3]);
-  exports_.setLanguage = As<parity::SetLanguageFunction>(addresses[4]);
-  exports_.showVer = As<ShowVerFunction>(addresses[5]);
+  exports_.getHeadAnalyzedData = As<api::GetHeadAnalyzedDataFn>(addresses[0]);
+  exports_.getLastErrMsg = As<api::GetLastErrMsgFn>(addresses[1]);
+  exports_.getPluginInfo = As<api::GetPluginInfoFn>(addresses[2]);
+  exports_.isSupported = As<api::IsSupportedFn>(addresses[3]);
+  exports_.setLanguage = As<api::SetLanguageFn>(addresses[4]);
+  exports_.showVer = As<api::ShowVerFn>(addresses[5]);
   loaded_ = true;
 }
 

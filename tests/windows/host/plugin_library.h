@@ -6,22 +6,19 @@
 
 #include <string>
 
+#include "format/plugin_interface.h"
 #include "host/host_check.h"
 #include "parity/analysis_outcome.h"
-#include "plugin/plugin_info.h"
 
 namespace zda::wine {
 
-using GetPluginInfoFunction = void(WINAPI*)(zda::PluginInfo*);
-using ShowVerFunction = BOOL(WINAPI*)(HWND);
-
 struct PluginExports {
-  parity::GetHeadAnalyzedDataFunction getHeadAnalyzedData = nullptr;
-  parity::GetLastErrMsgFunction getLastErrMsg = nullptr;
-  GetPluginInfoFunction getPluginInfo = nullptr;
-  parity::IsSupportedFunction isSupported = nullptr;
-  parity::SetLanguageFunction setLanguage = nullptr;
-  ShowVerFunction showVer = nullptr;
+  plugin_interface::GetHeadAnalyzedDataFn getHeadAnalyzedData = nullptr;
+  plugin_interface::GetLastErrMsgFn getLastErrMsg = nullptr;
+  plugin_interface::GetPluginInfoFn getPluginInfo = nullptr;
+  plugin_interface::IsSupportedFn isSupported = nullptr;
+  plugin_interface::SetLanguageFn setLanguage = nullptr;
+  plugin_interface::ShowVerFn showVer = nullptr;
 
   parity::AnalysisCalls AnalysisCalls() const {
     return {getHeadAnalyzedData, getLastErrMsg, isSupported, setLanguage};

@@ -14,13 +14,16 @@ using Bytes = std::vector<std::uint8_t>;
 const HLOCAL UNTOUCHED_DATA = reinterpret_cast<HLOCAL>(static_cast<std::uintptr_t>(0x5A5A0));
 const HLOCAL UNTOUCHED_REPORT = reinterpret_cast<HLOCAL>(static_cast<std::uintptr_t>(0xA5A50));
 
-// Memory-mode buffer of the probe: the file's first four bytes at 0, its size at 2000, the
-// extension text from 2004.
-constexpr std::size_t PROBE_SIZE_OFFSET = 2000;
-constexpr std::size_t PROBE_EXTENSION_OFFSET = 2004;
-constexpr std::size_t PROBE_BUFFER_SIZE = 2304;
+namespace api = plugin_interface;
 
+// Memory-mode buffer of the probe: the file's first four bytes at 0, its size and its extension
+// text at the interface's offsets, room to spare after them.
+constexpr std::size_t PROBE_BUFFER_SIZE = 2304;
+static_assert(PROBE_BUFFER_SIZE > api::PROBE_EXTENSION_OFFSET);
+
+// Roomier than the interface asks, so that a write past the message's NUL shows.
 constexpr std::size_t MESSAGE_BUFFER_SIZE = 128;
+static_assert(MESSAGE_BUFFER_SIZE > api::MESSAGE_BUFFER_SIZE);
 constexpr std::size_t HEX_BYTES_PER_LINE = 32;
 
 // What the memory-mode probe is given of a file: its first bytes and its size. The file is not
@@ -80,9 +83,9 @@ DWORD ProbeMemory(const AnalysisCalls& calls, const FileHead& file, const std::s
   std::memcpy(buffer.data(), file.bytes.data(), file.bytes.size());
   const auto size = static_cast<std::uint32_t>(file.size);
   for (int i = 0; i < 4; ++i) {
-    buffer[PROBE_SIZE_OFFSET + i] = static_cast<char>(size >> (8 * i));  // little-endian
+    buffer[api::PROBE_SIZE_OFFSET + i] = static_cast<char>(size >> (8 * i));  // little-endian
   }
-  std::memcpy(buffer.data() + PROBE_EXTENSION_OFFSET, extension.c_str(), extension.size() + 1);
+  std::memcpy(buffer.data() + api::PROBE_EXTENSION_OFFSET, extension.c_str(), extension.size() + 1);
   return calls.isSupported(buffer.data(), 0, static_cast<std::int32_t>(buffer.size()));
 }
 
@@ -135,9 +138,9 @@ std::string DescribeAnalysis(const AnalysisCalls& calls, const std::string& path
   if (data != UNTOUCHED_DATA && data != nullptr) AppendBlock(out, "data", data);
   if (report != UNTOUCHED_REPORT && report != nullptr) AppendBlock(out, "report", report);
 
-  calls.setLanguage(1);
+  calls.setLanguage(api::LANGUAGE_ENGLISH);
   AppendMessage(out, calls, "message.en");
-  calls.setLanguage(0);
+  calls.setLanguage(api::LANGUAGE_JAPANESE);
   AppendMessage(out, calls, "message.ja");
   return out;
 }

@@ -6,21 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "format/plugin_interface.h"
 #include "platform/platform.h"
 
 namespace zda::parity {
 
-using GetHeadAnalyzedDataFunction = DWORD(WINAPI*)(LPCSTR, HLOCAL*, void*, DWORD, DWORD, HLOCAL*);
-using GetLastErrMsgFunction = void(WINAPI*)(LPSTR);
-using IsSupportedFunction = DWORD(WINAPI*)(LPCSTR, BOOL, std::int32_t);
-using SetLanguageFunction = BOOL(WINAPI*)(DWORD);
-
 // The exports an analysis goes through.
 struct AnalysisCalls {
-  GetHeadAnalyzedDataFunction getHeadAnalyzedData;
-  GetLastErrMsgFunction getLastErrMsg;
-  IsSupportedFunction isSupported;
-  SetLanguageFunction setLanguage;
+  plugin_interface::GetHeadAnalyzedDataFn getHeadAnalyzedData;
+  plugin_interface::GetLastErrMsgFn getLastErrMsg;
+  plugin_interface::IsSupportedFn isSupported;
+  plugin_interface::SetLanguageFn setLanguage;
 };
 
 // The probe in both modes, the analysis with a report, the handles and blocks it left, and the
