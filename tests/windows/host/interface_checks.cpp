@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "format/plugin_interface.h"
@@ -252,6 +253,50 @@ void CheckPathForms(HostChecks& checks, const PluginExports& exports, const std:
   exports.setLanguage(api::LANGUAGE_JAPANESE);
 }
 
+// Analyses from four host threads at once, as a host with worker threads makes them: each call
+// returns the block of its own file (the plug-in serialises its analyses).
+struct ThreadWork {
+  const PluginExports* exports;
+  const std::vector<std::string>* paths;
+  const std::vector<std::string>* expected;
+  int first;
+  int mismatches;
+};
+
+DWORD WINAPI AnalyseInTurn(LPVOID parameter) {
+  auto& work = *static_cast<ThreadWork*>(parameter);
+  for (int round = 0; round < 30; ++round) {
+    const auto file = static_cast<std::size_t>(work.first + round) % work.paths->size();
+    if (Analyze(*work.exports, (*work.paths)[file]).data != (*work.expected)[file]) {
+      ++work.mismatches;
+    }
+  }
+  return 0;
+}
+
+void CheckThreads(HostChecks& checks, const PluginExports& exports, const std::string& root) {
+  std::vector<std::string> paths;
+  std::vector<std::string> expected;
+  for (const char* file : {"tga\\complete.tga", "ras\\paletted_big.ras", "tga\\run_length.tga",
+                           "ras\\paletted_little.ras"}) {
+    paths.push_back(root + "\\" + file);
+    expected.push_back(Analyze(exports, paths.back()).data);
+    HOST_CHECK(checks, !expected.back().empty(), file);
+  }
+  std::vector<ThreadWork> work(4, ThreadWork{&exports, &paths, &expected, 0, 0});
+  std::vector<HANDLE> threads;
+  for (std::size_t t = 0; t < work.size(); ++t) {
+    work[t].first = static_cast<int>(t);
+    threads.push_back(CreateThread(nullptr, 0, AnalyseInTurn, &work[t], 0, nullptr));
+    HOST_CHECK(checks, threads.back() != nullptr, "thread started");
+  }
+  WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
+  for (std::size_t t = 0; t < work.size(); ++t) {
+    CloseHandle(threads[t]);
+    HOST_CHECK(checks, work[t].mismatches == 0, "thread " + std::to_string(t));
+  }
+}
+
 }  // namespace
 
 int RunInterfaceChecks(const std::string& pluginPath, const std::string& root,
@@ -266,6 +311,7 @@ int RunInterfaceChecks(const std::string& pluginPath, const std::string& root,
   CheckNullPath(checks, exports);
   CheckMemoryProbe(checks, exports);
   CheckPathForms(checks, exports, root, mappedRoot);
+  CheckThreads(checks, exports, root);
   return checks.Finish("checks");
 }
 
