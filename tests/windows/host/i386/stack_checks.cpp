@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format/plugin_interface.h"
 #include "host/host_modes.h"
 #include "host/i386/stack_call.h"
 #include "host/plugin_library.h"
@@ -16,10 +17,12 @@
 namespace zda::wine {
 namespace {
 
-constexpr std::uint32_t ENGLISH = 1;
-constexpr std::uint32_t JAPANESE = 0;
-constexpr std::uint32_t UNKNOWN_LANGUAGE = 2;
-constexpr std::uint32_t PROBE_TGA = 2;
+using plugin_interface::PluginInfo;
+
+constexpr std::uint32_t ENGLISH = plugin_interface::LANGUAGE_ENGLISH;
+constexpr std::uint32_t JAPANESE = plugin_interface::LANGUAGE_JAPANESE;
+constexpr std::uint32_t UNKNOWN_LANGUAGE = 2;  // neither of the two
+constexpr std::uint32_t PROBE_TGA = plugin_interface::PROBE_TGA;
 constexpr std::uint32_t BY_FILE = 1;
 
 // One function in both conventions: unless the measurement tells them apart, the exports' zeros
