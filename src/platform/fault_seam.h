@@ -1,8 +1,8 @@
 // Where tests reach into the plug-in's calls to the system: each allocation, each read of the
 // analysed file and each seek may be refused, and open files and live blocks are counted. The
-// plug-in that ships has no seam: every hook below is a constant, and the compiler leaves no
-// trace of it. The testing and fuzz variants of the core are built with ZDA_FAULT_SEAM and link
-// the counters (platform/testing/fault_counters.cpp).
+// plug-in that ships has no seam: every hook below is a constant, inlined even without
+// optimisation, and the compiler leaves no trace of it. The testing and fuzz variants of the core
+// are built with ZDA_FAULT_SEAM and link the counters (platform/testing/fault_counters.cpp).
 //
 // Seeks are counted here rather than in the file calls because most of them never reach the
 // system: the read-ahead file serves them in memory, yet each stands for one seek of the C
@@ -100,24 +100,29 @@ void FailAllocationAt(long long failAt, bool failFrom = false) noexcept;
 
 #else
 
-[[nodiscard]] constexpr bool RefuseAllocation() noexcept {
+// Forced inline so that even an unoptimised build of the shipped plug-in keeps no copy of them.
+#define ZDA_SEAM_HOOK [[gnu::always_inline]] constexpr
+
+[[nodiscard]] ZDA_SEAM_HOOK bool RefuseAllocation() noexcept {
   return false;
 }
-constexpr void AllocationMade() noexcept {}
-constexpr void AllocationFreed() noexcept {}
-constexpr void FileOpened() noexcept {}
-constexpr void FileClosed() noexcept {}
+ZDA_SEAM_HOOK void AllocationMade() noexcept {}
+ZDA_SEAM_HOOK void AllocationFreed() noexcept {}
+ZDA_SEAM_HOOK void FileOpened() noexcept {}
+ZDA_SEAM_HOOK void FileClosed() noexcept {}
 template <typename Position>
-[[nodiscard]] constexpr bool RefuseRead(Position, unsigned) noexcept {
+[[nodiscard]] ZDA_SEAM_HOOK bool RefuseRead(Position, unsigned) noexcept {
   return false;
 }
-[[nodiscard]] constexpr bool RefuseSeek() noexcept {
+[[nodiscard]] ZDA_SEAM_HOOK bool RefuseSeek() noexcept {
   return false;
 }
-[[nodiscard]] constexpr std::uint64_t SeeksBeforeRefusal() noexcept {
+[[nodiscard]] ZDA_SEAM_HOOK std::uint64_t SeeksBeforeRefusal() noexcept {
   return UINT64_MAX;
 }
-constexpr void CountSeeks(std::uint64_t) noexcept {}
+ZDA_SEAM_HOOK void CountSeeks(std::uint64_t) noexcept {}
+
+#undef ZDA_SEAM_HOOK
 
 #endif
 
