@@ -59,7 +59,7 @@ set(ZDA_PLATFORM_fuzz ${ZDA_PLATFORM_SOURCES} ${ZDA_PLATFORM_DIALOGS} crt_file_m
 # The settings every library of the plug-in's code shares.
 function(zda_core_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PUBLIC zda_record_format PRIVATE zda_plugin_warnings)
+  target_link_libraries(${target} PUBLIC zda_record_format PRIVATE zda_warnings)
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden

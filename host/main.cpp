@@ -449,10 +449,10 @@ int Run(int argc, char** argv) {
   if (!SpoolStdin(options, &input)) return EXIT_SOME_FAILED;
   std::unique_ptr<TgaAliases> aliases;
   if (options.as == "tga") {
-    std::string reason;
-    aliases = TgaAliases::Make(&reason);
+    std::string aliasFailure;
+    aliases = TgaAliases::Make(&aliasFailure);
     if (!aliases) {
-      Complain("zda-dump: " + TerminalSafe(reason));
+      Complain("zda-dump: " + TerminalSafe(aliasFailure));
       return EXIT_SOME_FAILED;
     }
     options.aliases = aliases.get();

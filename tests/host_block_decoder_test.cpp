@@ -203,7 +203,7 @@ TEST(HostBlockDecoderTest, ReportsEveryMalformedBlockAtTheRecordThatBreaksIt) {
 TEST(HostBlockDecoderTest, ReportsEveryTruncationOfAGoodBlock) {
   const Bytes good = TgaLikeBlock();
   std::vector<bool> acceptable(good.size() + 1, false);
-  for (std::size_t at = 0; at < good.size(); at += 2 + good[at]) {
+  for (std::size_t at = 0; at < good.size(); at += 2u + good[at]) {
     const bool offset = good[at + 1] == 0x0F || good[at + 1] == 0xBF;
     acceptable[at + 2 + good[at]] = !offset;
   }

@@ -85,7 +85,8 @@ std::string DumpOnTerminal(std::vector<std::string> args, std::vector<std::strin
   }
   std::string out;
   char buffer[4096];
-  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(got));
   close(terminal);
   waitpid(child, nullptr, 0);
   return out;

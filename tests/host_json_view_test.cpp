@@ -83,11 +83,15 @@ Json CoverageJson(const Coverage& coverage) {
   return json;
 }
 
-// The document as one tree: the items from DecodeBlock, the coverage from the tree's items.
+// The document as one tree: the items from DecodeBlock, the coverage from the tree's items. The
+// results here carry no diagnosis of the plug-in's failure (the failure tests hold those
+// documents), so its two keys are null.
 std::string WholeDocument(const FileResult& result) {
+  EXPECT_FALSE(result.diagnosis) << "a diagnosis is not built whole here";
   const bool blockKept = result.analysis.success && result.analysis.blockProblem.empty();
   const DecodedBlock decoded = blockKept ? DecodeBlock(result.analysis.block) : DecodedBlock{};
   Json json;
+  json["schemaVersion"] = 1;
   json["path"] = PathToUtf8(result.path);
   json["probe"] = result.probe;
   json["success"] = result.Succeeded();
@@ -101,6 +105,8 @@ std::string WholeDocument(const FileResult& result) {
                          : Json();
   json["report"] =
       result.analysis.report ? Json(Cp932ToUtf8Lossy(*result.analysis.report)) : Json();
+  json["diagnosis"] = Json();
+  json["partialItems"] = Json();
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

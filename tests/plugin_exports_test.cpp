@@ -80,8 +80,9 @@ Outcome Diagnosed(const Status& status) {
   return status.ok() ? Outcome{1, ReasonId::NONE} : Outcome{0, status.failure().reason.id};
 }
 
-int Analyze(const char* path, std::uint32_t* size, HLOCAL* data, HLOCAL* report) {
-  return AnalyzeFile(analyzerContext, PluginFormats(), path, size, data, report);
+std::uint32_t Analyze(const char* path, std::uint32_t* size, HLOCAL* data, HLOCAL* report) {
+  return static_cast<std::uint32_t>(
+      AnalyzeFile(analyzerContext, PluginFormats(), path, size, data, report));
 }
 
 Status Diagnose(const char* path, HLOCAL* block, std::uint32_t* size) {
@@ -197,7 +198,7 @@ TEST_P(MissingArgumentTest, TheCallIsRefusedWithoutWritingThroughWhatIsMissing) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, MissingArgumentTest, ::testing::ValuesIn(MISSING_ARGUMENT_ROWS),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& tested) { return std::string(tested.param.label); });
 
 class GetHeadAnalyzedDataTest : public ::testing::Test {
  protected:

@@ -95,9 +95,10 @@ TEST(PluginThreadsTest, AnalysesFromSeveralThreadsEachReturnTheirOwnBlock) {
       for (int round = 0; round < ROUNDS; ++round) {
         // Every other call analyses the long file, the others walk the rest from each
         // thread's own place, so that long and short analyses overlap.
-        const std::size_t file = round % 2 == 0
-                                     ? paths.size() - 1
-                                     : (static_cast<std::size_t>(t) * 3 + round) % paths.size();
+        const std::size_t file =
+            round % 2 == 0 ? paths.size() - 1
+                           : (static_cast<std::size_t>(t) * 3 + static_cast<std::size_t>(round)) %
+                                 paths.size();
         std::uint32_t size = 0;
         const Bytes block = plugin.Analyze(paths[file], &size);
         if (block != expected[file] || size != expected[file].size()) ++mismatches;

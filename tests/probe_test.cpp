@@ -185,7 +185,8 @@ TEST(ProbeMemoryTest, AnswersFromTheBufferWithoutReadingPastIt) {
   };
   for (const BufferCase& row : cases) {
     SCOPED_TRACE(row.label);
-    GuardedBuffer buffer(Bytes(row.bytes.begin(), row.bytes.begin() + row.keep));
+    GuardedBuffer buffer(
+        Bytes(row.bytes.begin(), row.bytes.begin() + static_cast<std::ptrdiff_t>(row.keep)));
     ASSERT_NE(buffer.Data(), nullptr);
     EXPECT_EQ(ProbeSupport(PluginFormats(), buffer.Data(), 0, row.bufferSize), row.expected);
   }

@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <cstring>
-#include <random>
 
 #include "analysis/analyzer_context.h"
 #include "analysis/field_cursor.h"
@@ -11,6 +10,7 @@
 #include "platform/crt_file.h"
 #include "platform/fault_seam.h"
 #include "stream/readers.h"
+#include "support/random.h"
 #include "support/records.h"
 #include "support/temp_files.h"
 
@@ -199,7 +199,7 @@ TEST_F(ReadersTest, ReadAheadMatchesUnbufferedCalls) {
     }
     const std::string path = dir_.Write("file.bin", content);
     const std::int64_t faultAt = c.faultAt;
-    std::mt19937 random(static_cast<unsigned>(faultAt + 2));
+    test::Random random(static_cast<std::uint32_t>(faultAt + 2));
     InputFile buffered;
     ASSERT_TRUE(buffered.Open(path.c_str()));
     buffered.LimitReadAhead(static_cast<std::int64_t>(c.fileSize));

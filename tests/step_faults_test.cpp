@@ -517,7 +517,7 @@ TEST_P(StepFaultTest, TheFaultEndsTheStepWithItsCodeAndReasonAfterTheItemsBefore
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, StepFaultTest, ::testing::ValuesIn(StepFaultRows()),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& tested) { return std::string(tested.param.label); });
 
 }  // namespace
 }  // namespace zda::test

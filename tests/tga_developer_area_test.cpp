@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementRow{"CountCrossingFooter", 1, false, false, 13},
                       PlacementRow{"CountCrossingExtensionArea", 1, true, false, 13},
                       PlacementRow{"PastFooter", 1000, false, false, 13}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(TgaDeveloperAreaTest, DirectoryAfterAreaIsAcceptedWhenThereIsNoArea) {
   TempDir dir;
@@ -249,7 +249,7 @@ TEST_P(TgaFieldEndTest, FieldMayEndAtTheLimitButNotPastIt) {
   Bytes bytes = tga.bytes();
   const auto size = static_cast<std::uint32_t>(limitAt + row.endShift - 22);
   const std::size_t entry = d + 2 + 10;
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     bytes[entry + 2 + i] = static_cast<std::uint8_t>(22u >> (8 * i));
     bytes[entry + 6 + i] = static_cast<std::uint8_t>(size >> (8 * i));
   }
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(FieldEnds, TgaFieldEndTest,
                                            FieldEndRow{"PastFooter", false, 1, 15},
                                            FieldEndRow{"AtArea", true, 0, 0},
                                            FieldEndRow{"PastArea", true, 1, 15}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(TgaDeveloperAreaTest, FieldPassing4GiBIsAWrongDeveloperArea) {
   TempDir dir;
@@ -306,7 +306,8 @@ TEST(TgaDeveloperAreaTest, FileEndingInsideTheDirectoryIsAWrongDeveloperArea) {
     SCOPED_TRACE(length);
     TempDir dir;
     TgaBuilder tga = SmallGreyImage();
-    const std::uint32_t d = tga.Append(Bytes(directory.begin(), directory.begin() + length));
+    const std::uint32_t d = tga.Append(
+        Bytes(directory.begin(), directory.begin() + static_cast<std::ptrdiff_t>(length)));
     StepHarness harness(dir.Write("cut.tga", tga.bytes()));
     TgaFooterInfo info{};
     info.developerDirectoryOffset = d;

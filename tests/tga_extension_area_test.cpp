@@ -133,7 +133,7 @@ TEST(TgaExtensionAreaTest, EveryFieldIsAnItemAtItsOffset) {
 }
 
 TEST(TgaExtensionAreaTest, ExtensionSizeIsShownAsReadAndChangesNothing) {
-  for (std::uint16_t size : {0, 494, 1000, 0xFFFF}) {
+  for (const std::uint16_t size : std::initializer_list<std::uint16_t>{0, 494, 1000, 0xFFFF}) {
     SCOPED_TRACE(size);
     TempDir dir;
     TgaBuilder tga = SmallGreyImage();
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
         TableRow{"StampBeforeScanLine", 51, 11, 0, 100, {}, 16},
         TableRow{"CorrectionBeforeStamp", 0, 51, 11, 3000, {}, 16},
         TableRow{"StampPastTheFooter", 0, 200, 0, 100, {}, 16}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(TgaExtensionAreaTest, TableBeforeTheAreaIsAcceptedAndOverlapsIt) {
   TempDir dir;
@@ -421,7 +421,8 @@ TEST(TgaExtensionAreaTest, FileEndingInsideAFieldIsAWrongExtensionArea) {
     SCOPED_TRACE(length);
     TempDir dir;
     TgaBuilder tga = SmallGreyImage();
-    const std::uint32_t e = tga.Append(Bytes(area.begin(), area.begin() + length));
+    const std::uint32_t e =
+        tga.Append(Bytes(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(length)));
     StepHarness harness(dir.Write("cut.tga", tga.bytes()));
     TgaFooterInfo info{};
     info.extensionAreaOffset = e;

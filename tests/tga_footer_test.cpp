@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureRow{"BlankForHyphen", "TRUEVISION XFILE.", false},
                       SignatureRow{"TooShort", "TRUEVISION", false},
                       SignatureRow{"Zeros", "", false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(TgaFooterTest, LastBytesThatAreNoFooterLeaveEverythingAsItWas) {
   TempDir dir;

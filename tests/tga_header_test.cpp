@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "4-pass quadtree-type process",
                      10},
         ImageTypeRow{"Type255", 255, nullptr, 10}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(TgaHeaderTest, ColorMapTypeTexts) {
   const struct {
@@ -268,7 +268,7 @@ TEST(TgaHeaderTest, FileEndingInsideAFieldFailsAfterTheCompleteFields) {
     for (std::uint32_t end : fieldEnds) complete += end <= length ? 1 : 0;
     const auto items = harness.Items();
     // The header item and the groups reached, plus one item per complete field.
-    const std::size_t groups = 1 + (length >= 3 ? 1 : 0) + (length >= 8 ? 1 : 0);
+    const std::size_t groups = 1u + (length >= 3 ? 1u : 0u) + (length >= 8 ? 1u : 0u);
     EXPECT_EQ(items.size(), groups + complete);
   }
 }

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColorMapRow{"Length0", 1, 0, 24, 0},
                       ColorMapRow{"AnyNonZeroType", 7, 4, 24, 12},
                       ColorMapRow{"NoMapDespiteLength", 0, 256, 24, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(TgaColorMapStepTest, MapAfterIdentificationFieldStartsAfterIt) {
   TempDir dir;
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RawRow{"Height0", 2, 10, 0, 24, 0}, RawRow{"Depth0", 2, 10, 10, 0, 0},
                       RawRow{"NegativeWidth", 2, 0x8000, 1, 8, 0},
                       RawRow{"NoImageType", 0, 10, 10, 24, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(TgaRawImageStepTest, ImageDataLargerThanTheRestOfTheFileIsAWrongFormat) {
   TempDir dir;
@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         RleRow{"RowsSpanPackets", RleHeader(10, 3, 2, 24),
                Packets({RunPacket(2, {1, 1, 1}), RunPacket(2, {2, 2, 2}), RawPacket(2, 6)}), 15},
         RleRow{"AnyTypeWithBit3", RleHeader(12, 1, 1, 8), RunPacket(1, {7}), 2}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 struct RleFailureRow {
   const char* label;
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                       6},
         RleFailureRow{"RunValueCutShort", RleHeader(10, 4, 1, 24), Packets({{0x83, 1, 2}}), 6},
         RleFailureRow{"OneBitRawPacketCutShort", RleHeader(11, 128, 1, 1), RawPacket(128, 15), 6}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(TgaRleStepTest, FileEndingAtAPacketHeaderIsWrongImageData) {
   TempDir dir;

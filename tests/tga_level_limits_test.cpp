@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         LevelRow{"Footer", FooterOnly(), Footer, 13, "TGA File Footer"},
         LevelRow{"DeveloperArea", FileWithBothAreas(), DeveloperArea, 12, "Developer Fields"},
         LevelRow{"ExtensionArea", FileWithBothAreas(), ExtensionArea, 13, "Extension Area"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 }  // namespace
 }  // namespace zda::test

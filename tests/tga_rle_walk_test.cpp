@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "error/last_error.h"
 #include "platform/crt_file.h"
 #include "platform/fault_seam.h"
 #include "stream/input_file.h"
+#include "support/random.h"
 #include "support/temp_files.h"
 #include "support/tga_builder.h"
 #include "tga/rle_packet_walk.h"
@@ -70,7 +70,7 @@ unsigned CaseCount() {
 
 // Packets of one kind in long stretches (where the walk takes its widest steps) or mixed; counts
 // of one pixel (the worst case) or any up to 128.
-void PutRandomPackets(Bytes& out, std::mt19937& random, const RleImage& image,
+void PutRandomPackets(Bytes& out, Random& random, const RleImage& image,
                       std::uint32_t wantedBytes) {
   const unsigned runShare = random() % 5;  // 0 raw only ... 4 run only, in quarters
   const bool onePixel = random() % 3 == 0;
@@ -93,7 +93,7 @@ void PutRandomPackets(Bytes& out, std::mt19937& random, const RleImage& image,
 }
 
 WalkCase RandomCase(unsigned seed) {
-  std::mt19937 random(seed);
+  Random random(seed);
   WalkCase walk;
   constexpr std::uint8_t DEPTHS[] = {8, 15, 16, 24, 32, 1, 4, 12};
   // Mostly the depths writers use; now and then one that packs pixels into shared bytes.
@@ -221,7 +221,8 @@ TEST(TgaRleWalkTest, EveryEndAfterAStretchWalkedInPlace) {
     walk.start = static_cast<std::uint32_t>(walk.file.size());
     for (std::uint32_t i = 0; i < PACKETS; ++i) PutRunPacket(walk.file, 1, {1, 2, 3});
     if (end.cut != 0) walk.file.resize(walk.start + end.cut);
-    walk.remaining = static_cast<std::uint32_t>(walk.file.size() - walk.start - end.remainingLess);
+    walk.remaining = static_cast<std::uint32_t>(
+        static_cast<std::int64_t>(walk.file.size() - walk.start) - end.remainingLess);
     walk.image = {3, 24, 100, end.height};
     walk.failReadAt = end.failReadAt < 0 ? -1 : walk.start + end.failReadAt;
     walk.failSeekAt = end.failSeekAt;

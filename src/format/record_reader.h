@@ -14,7 +14,10 @@
 
 namespace zda::record_format {
 
-// What a record is, by its type byte.
+// What a record is, by its type byte. GCC before 13 takes an enumerator of a scoped enum for a
+// shadow of the type constant of the same name, though it is only ever named RecordKind::...
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class RecordKind : std::uint8_t {
   NAME,
   LEVEL_MARK,
@@ -26,6 +29,7 @@ enum class RecordKind : std::uint8_t {
   DETAIL,
   UNKNOWN,  // a type the plug-in never writes
 };
+#pragma GCC diagnostic pop
 
 [[nodiscard]] constexpr RecordKind KindOf(std::uint8_t type) noexcept {
   if (IsName(type)) return RecordKind::NAME;

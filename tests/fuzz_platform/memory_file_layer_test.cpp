@@ -113,9 +113,9 @@ TEST_P(MemoryFileLayer, AnalysesAsTheDiskDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedsWholeAndCut, MemoryFileLayer, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<Case>& info) {
+                         [](const testing::TestParamInfo<Case>& tested) {
                            std::string name;
-                           for (const char c : info.param.name) {
+                           for (const char c : tested.param.name) {
                              name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            }
                            return name;

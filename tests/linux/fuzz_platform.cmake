@@ -4,14 +4,9 @@
 if(TARGET zda_dump_lib)
   add_executable(zda_fuzz_platform_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_platform/allocation_arena_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_platform/memory_file_layer_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/support/sample_files.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/support/sun_raster_builder.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/support/temp_files.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/support/tga_builder.cpp)
-  target_include_directories(zda_fuzz_platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_platform/memory_file_layer_test.cpp)
   target_link_libraries(zda_fuzz_platform_tests PRIVATE
-    zda_core_fuzz zda_dump_lib GTest::gtest GTest::gtest_main zda_warnings)
+    zda_core_fuzz zda_dump_lib zda_test_support GTest::gtest GTest::gtest_main zda_warnings)
   target_compile_definitions(zda_fuzz_platform_tests PRIVATE
     ZDA_PLUGIN_FILE="$<TARGET_FILE:ZDA_IMG>")
   add_dependencies(zda_fuzz_platform_tests ZDA_IMG)

@@ -5,7 +5,6 @@ if(TARGET zda-dump)
     add_test(NAME samples.match_their_generator
              COMMAND ${ZDA_PYTHON3} ${PROJECT_SOURCE_DIR}/samples/make_samples.py --check)
   endif()
-  file(GLOB zda_samples CONFIGURE_DEPENDS
-       ${PROJECT_SOURCE_DIR}/samples/*.tga ${PROJECT_SOURCE_DIR}/samples/*.ras)
+  set(zda_samples ${PROJECT_SOURCE_DIR}/samples/sample.tga ${PROJECT_SOURCE_DIR}/samples/sample.ras)
   add_test(NAME samples.zda_dump_analyses_them COMMAND zda-dump --lang en ${zda_samples})
 endif()

@@ -3,10 +3,6 @@
 # runs it before its wine tests.
 add_executable(zda_parity_files
   ${CMAKE_CURRENT_SOURCE_DIR}/windows/parity/write_parity_files.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/windows/parity/analysis_outcome.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/sun_raster_builder.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/temp_files.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/support/tga_builder.cpp)
-target_include_directories(zda_parity_files PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/windows)
-target_link_libraries(zda_parity_files PRIVATE zda_core zda_warnings)
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/parity/analysis_outcome.cpp)
+target_include_directories(zda_parity_files PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+target_link_libraries(zda_parity_files PRIVATE zda_core zda_test_support zda_warnings)

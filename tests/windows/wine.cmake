@@ -12,13 +12,19 @@ endif()
 find_program(ZDA_BASH bash REQUIRED)
 
 # The test host, self-contained so that wine needs no MinGW runtime DLLs.
-file(GLOB wine_host_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/host/*.cpp)
+set(wine_host_sources
+  ${CMAKE_CURRENT_LIST_DIR}/host/dialog_checks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host/host_check.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host/interface_checks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host/plugin_library.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host/write_outcomes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host/zda_wine_host.cpp)
 if(wine_bits EQUAL 32)
   # The stack measurement: a call made in assembly, as only it sees the stack pointer.
   enable_language(ASM)
-  file(GLOB wine_host_i386_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/host/i386/*.cpp
-                                                     ${CMAKE_CURRENT_LIST_DIR}/host/i386/*.S)
-  list(APPEND wine_host_sources ${wine_host_i386_sources})
+  list(APPEND wine_host_sources
+    ${CMAKE_CURRENT_LIST_DIR}/host/i386/call_measuring_stack.S
+    ${CMAKE_CURRENT_LIST_DIR}/host/i386/stack_checks.cpp)
 endif()
 add_executable(zda_wine_host ${wine_host_sources}
                              ${CMAKE_CURRENT_LIST_DIR}/parity/analysis_outcome.cpp)

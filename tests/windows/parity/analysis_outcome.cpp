@@ -82,7 +82,7 @@ DWORD ProbeMemory(const AnalysisCalls& calls, const FileHead& file, const std::s
   std::vector<char> buffer(PROBE_BUFFER_SIZE, 0);
   std::memcpy(buffer.data(), file.bytes.data(), file.bytes.size());
   const auto size = static_cast<std::uint32_t>(file.size);
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     buffer[api::PROBE_SIZE_OFFSET + i] = static_cast<char>(size >> (8 * i));  // little-endian
   }
   std::memcpy(buffer.data() + api::PROBE_EXTENSION_OFFSET, extension.c_str(), extension.size() + 1);
