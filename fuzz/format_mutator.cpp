@@ -207,7 +207,7 @@ class Mutator {
         value = limit;
         break;
       case 3:
-        value = limit / 2 + Pick(2);
+        value = limit / 2 + static_cast<std::uint32_t>(Pick(2));
         break;  // the largest positive, the smallest negative
       case 4:
         value = static_cast<std::uint32_t>(size_);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto buffer = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
   if (size > 0) std::memcpy(buffer.get(), data, size);
   const DWORD answer =
-      ZDA_IsSupported(reinterpret_cast<LPCSTR>(buffer.get()), 0, static_cast<DWORD>(size));
+      ZDA_IsSupported(reinterpret_cast<LPCSTR>(buffer.get()), 0, static_cast<std::int32_t>(size));
   if (answer > 2) std::abort();
   return 0;
 }

@@ -258,7 +258,7 @@ TEST(TgaHeaderTest, FileEndingInsideAFieldFailsAfterTheCompleteFields) {
   for (std::uint32_t length = 0; length < 18; ++length) {
     SCOPED_TRACE(length);
     TempDir dir;
-    const Bytes cut(full.begin(), full.begin() + length);
+    const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
     StepHarness harness(dir.Write("cut.tga", cut));
     std::uint32_t remaining = 18;
     TgaHeader header{};

@@ -220,7 +220,7 @@ void RunRound(HostChecks& checks, const PluginExports& exports, const Round& rou
     if (shared.owner != nullptr) {
       HOST_CHECK(checks, !IsWindowEnabled(shared.owner), label + ": owner disabled");
     }
-    const LONG style = GetWindowLongW(dialog, GWL_STYLE);
+    const auto style = static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE));
     HOST_CHECK(
         checks,
         (style & (WS_POPUP | WS_CAPTION | WS_SYSMENU)) == (WS_POPUP | WS_CAPTION | WS_SYSMENU),

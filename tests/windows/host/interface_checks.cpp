@@ -171,7 +171,9 @@ void CheckMemoryProbe(HostChecks& checks, const PluginExports& exports) {
   for (const Row& row : rows) {
     std::vector<char> buffer(2100, 0);
     std::memcpy(buffer.data(), row.head, 4);
-    for (int i = 0; i < 4; ++i) buffer[2000 + i] = static_cast<char>(row.sizeWord >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) {
+      buffer[2000 + i] = static_cast<char>(row.sizeWord >> (8 * i));
+    }
     std::strcpy(buffer.data() + 2004, row.extension);
     HOST_CHECK(checks, exports.isSupported(buffer.data(), 0, row.bufferSize) == row.answer,
                row.label);
