@@ -2,7 +2,7 @@
 # scripts/package.
 # base_packages: configuring and building the linux preset (plug-in, zda-dump, tests).
 # test_packages: everything the test command runs on top (Windows builds, wine, robustness,
-# the format check, the packages and the completion test).
+# the format check, the packages and the completion test, the JSON Schemas, the sharding recipe).
 base_packages=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev)
 test_packages=(
   "${base_packages[@]}" python3 libbenchmark-dev
@@ -12,6 +12,7 @@ test_packages=(
   clang libclang-rt-14-dev llvm-14 valgrind clang-format
   chromium chromium-driver python3-selenium
   lintian scdoc zip unzip dpkg-dev fakeroot file bash-completion zsh fish
+  python3-jsonschema parallel jq
 )
 
 # Prints the packages of the list given as arguments that are not installed.
