@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,26 @@ unsigned ProcessorCount();
 // Whether standard error is a terminal, where a progress line may be drawn.
 bool StderrIsTerminal();
 
+// Bytes of a file mapped for reading, so that a walk over them costs no copy.
+class FileMapping {
+ public:
+  // [offset, offset + size) of the file, or null when it cannot be mapped (the file is shorter,
+  // cannot be opened, or the system refuses).
+  static std::unique_ptr<FileMapping> Map(const std::filesystem::path& path, std::uint64_t offset,
+                                          std::uint64_t size);
+  ~FileMapping();
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+
+  std::span<const std::uint8_t> Bytes() const { return bytes_; }
+
+ private:
+  FileMapping() = default;
+  void* base_ = nullptr;  // where the mapping starts, at a boundary the system wants
+  std::size_t length_ = 0;
+  std::span<const std::uint8_t> bytes_;
+};
+
 class ChildProcesses {
  public:
   ChildProcesses();
@@ -48,8 +69,11 @@ class ChildProcesses {
   // this program. Its id, or nullopt with the reason.
   std::optional<std::size_t> Start(const std::filesystem::path& program,
                                    const std::vector<std::string>& arguments, std::string* reason);
-  // Queues bytes for the child's standard input; they are written as the child reads them.
+  // Queues bytes for the child's standard input; they are written by Flush, and then as the
+  // child reads them.
   void Send(std::size_t child, std::string_view bytes);
+  // Starts writing what is queued for every child, in one write a child where the pipe takes it.
+  void Flush();
   // Ends the child at once; no event comes for it afterwards.
   void Stop(std::size_t child);
   // How a child that ended (its output closed) ended: "exit status 3", "signal 11 (SIGSEGV)".

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "check_platform.h"
 #include "platform.h"
 #include "text_encoding.h"
 
@@ -526,53 +527,67 @@ struct Crossings {
 class PacketWalk {
  public:
   PacketWalk(FileBytes& bytes, std::uint64_t width, std::uint64_t pixelBytes)
-      : bytes_(bytes), width_(width), pixelBytes_(pixelBytes), buffer_(BUFFER_BYTES) {}
+      : bytes_(bytes), width_(width), pixelBytes_(pixelBytes) {}
 
+  // Large image data is walked where it lies, mapped: the packets' headers are a few bytes
+  // apart, and copying the pixels between them would cost as much as the analysis did. Small data,
+  // or data that cannot be mapped, is read into a buffer no larger than itself.
   Crossings Run(const Region& data) {
-    Crossings crossings;
-    std::uint64_t position = data.offset;
-    const std::uint64_t end = data.End();
-    while (position < end) {
-      const std::uint8_t* header = At(position, end);
-      if (header == nullptr) break;  // the file changed under the analysis
-      const std::uint64_t pixels = (*header & 0x7Fu) + 1;
-      const std::uint64_t packet = 1 + ((*header & 0x80u) != 0 ? 1 : pixels) * pixelBytes_;
-      column_ += pixels;
-      if (column_ > width_) {
-        if (crossings.count == 0) {
-          crossings.firstOffset = position;
-          crossings.firstSize = packet;
-        }
-        ++crossings.count;
-      }
-      while (column_ >= width_) column_ -= width_;
-      position += packet;
+    const std::span<const std::uint8_t> mapped = data.size >= MAP_FROM_BYTES
+                                                     ? bytes_.View(data.offset, data.size)
+                                                     : std::span<const std::uint8_t>();
+    if (!mapped.empty()) {
+      (void)Walk(mapped, mapped.size(), data.offset);
+      return crossings_;
     }
-    return crossings;
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(BUFFER_BYTES, data.size)));
+    std::uint64_t position = data.offset;
+    while (position < data.End()) {
+      const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), data.End() - position);
+      const std::size_t got = bytes_.ReadAt(position, std::span(buffer.data(), want));
+      // Whole packets only, but for the last piece of the data, which holds the last packet.
+      const bool last = position + got == data.End();
+      if (got == 0 || (!last && got <= MAX_PACKET_BYTES)) break;  // the file changed
+      const std::span<const std::uint8_t> piece(buffer.data(), got);
+      position += Walk(piece, last ? got : got - MAX_PACKET_BYTES, position);
+    }
+    return crossings_;
   }
 
  private:
   static constexpr std::size_t BUFFER_BYTES = 256 * 1024;
+  static constexpr std::uint64_t MAP_FROM_BYTES = 1024 * 1024;
+  static constexpr std::size_t MAX_PACKET_BYTES = 1 + 128 * 4;
 
-  // The byte at position, reading on from there when it is not in the buffer; null past what the
-  // file holds.
-  const std::uint8_t* At(std::uint64_t position, std::uint64_t end) {
-    if (position < start_ || position - start_ >= held_) {
-      start_ = position;
-      const std::uint64_t want = std::min<std::uint64_t>(buffer_.size(), end - position);
-      held_ = bytes_.ReadAt(position, std::span<std::uint8_t>(buffer_.data(), want));
-      if (held_ == 0) return nullptr;
+  // Walks the packets that start before stop in bytes, which begin at the file offset base; the
+  // index where the next packet starts (past stop, and past the bytes for the last packet).
+  std::size_t Walk(std::span<const std::uint8_t> bytes, std::size_t stop, std::uint64_t base) {
+    std::size_t at = 0;
+    while (at < stop) {
+      const unsigned header = bytes[at];
+      const std::uint64_t pixels = (header & 0x7Fu) + 1;
+      const std::uint64_t size = 1 + ((header & 0x80u) != 0 ? 1 : pixels) * pixelBytes_;
+      column_ += pixels;
+      if (column_ >= width_) {
+        if (column_ > width_ && crossings_.count++ == 0) {
+          crossings_.firstOffset = base + at;
+          crossings_.firstSize = size;
+        }
+        do {
+          column_ -= width_;
+        } while (column_ >= width_);
+      }
+      at += static_cast<std::size_t>(size);
     }
-    return &buffer_[position - start_];
+    return at;
   }
 
   FileBytes& bytes_;
   std::uint64_t width_;
   std::uint64_t pixelBytes_;
   std::uint64_t column_ = 0;
-  std::vector<std::uint8_t> buffer_;
-  std::uint64_t start_ = 0;
-  std::uint64_t held_ = 0;
+  Crossings crossings_;
 };
 
 void CheckTgaPackets(const Facts& facts, FileBytes& bytes, Findings& out) {
@@ -687,22 +702,28 @@ class StreamBytes : public FileBytes {
   explicit StreamBytes(const std::string& path) : path_(path) {}
 
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (!opened_) {
-      opened_ = true;
-      stream_.rdbuf()->pubsetbuf(nullptr, 0);  // the reads are large or few: no second copy
-      stream_.open(ArgumentPath(path_), std::ios::binary);
+    // Opened on the first read: most files need none.
+    if (!stream_) {
+      stream_ = std::make_unique<std::ifstream>();
+      stream_->rdbuf()->pubsetbuf(nullptr, 0);  // the reads are large or few: no second copy
+      stream_->open(ArgumentPath(path_), std::ios::binary);
     }
-    if (!stream_.is_open()) return 0;
-    stream_.clear();
-    stream_.seekg(static_cast<std::streamoff>(offset));
-    stream_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return static_cast<std::size_t>(stream_.gcount());
+    if (!stream_->is_open()) return 0;
+    stream_->clear();
+    stream_->seekg(static_cast<std::streamoff>(offset));
+    stream_->read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return static_cast<std::size_t>(stream_->gcount());
+  }
+
+  std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) override {
+    mapping_ = FileMapping::Map(ArgumentPath(path_), offset, size);
+    return mapping_ ? mapping_->Bytes() : std::span<const std::uint8_t>();
   }
 
  private:
   std::string path_;
-  std::ifstream stream_;
-  bool opened_ = false;
+  std::unique_ptr<std::ifstream> stream_;
+  std::unique_ptr<FileMapping> mapping_;
 };
 
 }  // namespace
@@ -731,12 +752,14 @@ std::unique_ptr<FileBytes> OpenFileBytes(const std::string& path) {
   return std::make_unique<StreamBytes>(path);
 }
 
-std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes) {
-  if (!result.Succeeded() || !result.fileSize) return {};
+BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes) {
+  BlockCheck check;
   const std::span<const std::uint8_t> block = result.analysis.block;
   FactWalk walk(block, bytes);
-  if (WalkBlock(block, [&](const Item& item, int) { walk.Visit(item); })) return {};
+  check.decodeError = WalkBlock(block, [&](const Item& item, int) { walk.Visit(item); });
   const Facts& facts = walk.facts();
+  check.sunRaster = facts.sunRaster;
+  if (check.decodeError || !result.fileSize) return check;
   Findings out;
   if (facts.tga) {
     CheckTgaHeader(facts, out);
@@ -748,12 +771,18 @@ std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes) {
     CheckSunRaster(facts, out);
   }
   CheckRegions(facts, walk.claims().Compute(*result.fileSize), *result.fileSize, out);
-  std::vector<Finding> findings = out.Take();
-  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-    if (a.offset != b.offset) return a.offset < b.offset;
-    return RuleIndex(a.id) < RuleIndex(b.id);
-  });
-  return findings;
+  check.findings = out.Take();
+  std::stable_sort(check.findings.begin(), check.findings.end(),
+                   [](const Finding& a, const Finding& b) {
+                     if (a.offset != b.offset) return a.offset < b.offset;
+                     return RuleIndex(a.id) < RuleIndex(b.id);
+                   });
+  return check;
+}
+
+std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes) {
+  if (!result.Succeeded()) return {};
+  return CheckBlock(result, bytes).findings;
 }
 
 std::optional<Finding> FailureFinding(const FileResult& result) {

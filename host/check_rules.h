@@ -63,6 +63,13 @@ class FileBytes {
   // Reads up to out.size() bytes at offset; the count read (less at the end of the file, 0 on
   // an error).
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+  // The bytes [offset, offset + size) in place, mapped rather than copied, valid while this
+  // object lives; empty where they cannot be mapped, and ReadAt serves instead.
+  virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) {
+    (void)offset;
+    (void)size;
+    return {};
+  }
 };
 
 // The file at path, opened on its first read; reads of a file that cannot be opened read nothing.
@@ -71,6 +78,16 @@ std::unique_ptr<FileBytes> OpenFileBytes(const std::string& path);
 // The rules' findings for a file whose analysis succeeded and whose block decoded, ordered by
 // offset; none for any other file. bytes reads the file the block describes.
 std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes);
+
+// The same for a successful analysis whose block was not walked yet: the findings (none when the
+// block does not decode), whether it decodes, and whether it describes a Sun raster file, from one
+// walk of the block.
+struct BlockCheck {
+  std::vector<Finding> findings;
+  std::optional<DecodeError> decodeError;
+  bool sunRaster = false;
+};
+BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes);
 
 // Why the file failed, as one finding of severity fail: the reason of the plug-in's analysis when
 // zda-dump could tell it (its kind, its words, its offset), else the plug-in's message or what is

@@ -21,7 +21,7 @@ constexpr int EXIT_FLAGGED = 1;
 constexpr int EXIT_CANNOT_RUN = 2;
 
 // Files handed to one worker ahead of its answers, so that it never waits for the parent.
-constexpr std::size_t FILES_PER_WORKER = 4;
+constexpr std::size_t FILES_PER_WORKER = 16;
 // Files between the one written last and the newest one taken from the list, at least.
 constexpr std::size_t WINDOW_PER_WORKER = 32;
 constexpr std::size_t WINDOW_LEAST = 64;
@@ -72,9 +72,11 @@ class CheckRunner {
 
   int Run() {
     for (;;) {
+      // The lines written first make room in the window for the files taken next.
+      WriteFinished();
       Fill();
       if (!Dispatch()) return EXIT_CANNOT_RUN;
-      WriteFinished();
+      WriteFinished();  // a folder that cannot be read is done as it is taken
       if (exhausted_ && slots_.empty()) break;
       Wait();
       if (failedStarts_ >= FAILED_STARTS_LIMIT) {
@@ -172,6 +174,7 @@ class CheckRunner {
         handed = true;
       }
     }
+    children_.Flush();
     return true;
   }
 

@@ -75,6 +75,10 @@ void CheckSummary::Count(Verdict verdict, bool unrecognised) {
 }
 
 CheckResult JudgeFile(const FileResult& result, FileBytes& bytes) {
+  return JudgeFile(result, CheckFile(result, bytes));
+}
+
+CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings) {
   CheckResult judged;
   judged.path = result.path;
   judged.probe = result.probe;
@@ -86,7 +90,7 @@ CheckResult JudgeFile(const FileResult& result, FileBytes& bytes) {
     judged.reasons.push_back(*failure);
     return judged;
   }
-  judged.reasons = CheckFile(result, bytes);
+  judged.reasons = std::move(findings);
   for (const Finding& finding : judged.reasons) {
     if (finding.severity != Severity::INFO) judged.verdict = Verdict::WARN;
   }

@@ -26,6 +26,8 @@ struct CheckResult {
 
 // The verdict of a file: fail when it failed, warn when a rule of severity warn found something.
 CheckResult JudgeFile(const FileResult& result, FileBytes& bytes);
+// The same with the rules' findings already made (CheckBlock).
+CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings);
 
 // A file the check could not give to the plug-in (a crash, a time limit, a folder that cannot be
 // read): fail, with the reason given.

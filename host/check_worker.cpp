@@ -20,6 +20,10 @@ constexpr std::size_t HEADER_LIMIT = 128;
 
 constexpr char ANSWER_LETTERS[] = {'o', 'w', 'f', 's', 'r'};
 
+// ZDA_IsSupported's answers for the two formats.
+constexpr std::uint32_t PROBE_SUN_RASTER = 1;
+constexpr std::uint32_t PROBE_TGA = 2;
+
 // The numbers of a header line after its letter, all of them decimal and non-negative.
 std::optional<std::vector<std::uint64_t>> Numbers(std::string_view fields, std::size_t count) {
   std::vector<std::uint64_t> numbers;
@@ -41,23 +45,32 @@ std::optional<std::vector<std::uint64_t>> Numbers(std::string_view fields, std::
   return numbers;
 }
 
-// The file as --check sees it: the probe, the size, the analysis without a report (no rule needs
-// it), the reason of a failure, the block's walk.
-FileResult ExamineForCheck(Plugin& plugin, const WorkRequest& request) {
+// The file as --check sees it: the analysis without a report (no rule needs it), the reason of
+// a failure, the size; the rules' findings, made in the one walk of the block that also tells
+// whether it decodes. The probe is asked only of a file the analysis did not take: for the others
+// its answer is the format the analysis found, by the same test of the same first bytes and name,
+// which spares each file an open and a read.
+CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
   FileResult result;
   result.path = request.shown;
   result.readFrom = request.path;
-  result.probe = plugin.IsSupported(request.path);
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(request.path), error);
   if (!error) result.fileSize = size;
   result.analysis = plugin.Analyze(request.path, false);
   if (!result.analysis.success) {
+    result.probe = plugin.IsSupported(request.path);
     result.diagnosis =
         Diagnose(PluginFileName(request.path), plugin.Language(), result.analysis.message);
+    return JudgeFile(result, {});
   }
-  DecodeAnalysis(result);
-  return result;
+  result.probe = PROBE_TGA;
+  if (!result.analysis.blockProblem.empty()) return JudgeFile(result, {});
+  const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
+  BlockCheck check = CheckBlock(result, *bytes);
+  result.decodeError = check.decodeError;
+  if (check.sunRaster) result.probe = PROBE_SUN_RASTER;
+  return JudgeFile(result, std::move(check.findings));
 }
 
 // Whether a name found in a folder says TGA or Sun raster, in any case.
@@ -80,9 +93,7 @@ WorkAnswer Work(Plugin& plugin, const WorkRequest& request, const WorkerSettings
     answer.answer = Answer::SKIP;
     return answer;
   }
-  const FileResult result = ExamineForCheck(plugin, request);
-  const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
-  CheckResult judged = JudgeFile(result, *bytes);
+  CheckResult judged = CheckOne(plugin, request);
   judged.position = request.position;
   answer.answer = judged.verdict == Verdict::OK     ? Answer::OK
                   : judged.verdict == Verdict::WARN ? Answer::WARN

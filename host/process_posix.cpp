@@ -3,6 +3,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,7 +81,7 @@ void Reap(ChildProcesses::Child& child, bool wait) {
   }
 }
 
-void Flush(ChildProcesses::Child& child) {
+void FlushChild(ChildProcesses::Child& child) {
   while (!child.pending.empty() && child.input >= 0) {
     const ssize_t written =
         WriteWithoutSigpipe(child.input, child.pending.data(), child.pending.size());
@@ -138,19 +140,58 @@ bool StderrIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }
 
+std::unique_ptr<FileMapping> FileMapping::Map(const std::filesystem::path& path,
+                                              std::uint64_t offset, std::uint64_t size) {
+  if (size == 0) return nullptr;
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return nullptr;
+  struct stat status {};
+  const long page = sysconf(_SC_PAGESIZE);
+  const bool fits = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && page > 0 &&
+                    static_cast<std::uint64_t>(status.st_size) >= offset &&
+                    static_cast<std::uint64_t>(status.st_size) - offset >= size;
+  std::unique_ptr<FileMapping> mapping;
+  if (fits) {
+    const std::uint64_t start = offset - offset % static_cast<std::uint64_t>(page);
+    const auto length = static_cast<std::size_t>(offset - start + size);
+    // Populated at once: one call maps every page the walk will read.
+    void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file, static_cast<off_t>(start));
+    if (base != MAP_FAILED) {
+      mapping.reset(new FileMapping());
+      mapping->base_ = base;
+      mapping->length_ = length;
+      mapping->bytes_ =
+          std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(base) + (offset - start),
+                                        static_cast<std::size_t>(size));
+    }
+  }
+  close(file);
+  return mapping;
+}
+
+FileMapping::~FileMapping() {
+  if (base_ != nullptr) munmap(base_, length_);
+}
+
 ChildProcesses::ChildProcesses() = default;
 
 ChildProcesses::~ChildProcesses() {
   for (const auto& child : children_) CloseQuietly(child->input);
-  // The children end once their input is closed; a child busy with a file is given a moment.
+  // The children end once their input is closed, and their output closes as they end; a child
+  // busy with a file is given a moment, then ended.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (const auto& child : children_) {
-    while (!child->reaped && child->pid >= 0 && std::chrono::steady_clock::now() < deadline) {
-      Reap(*child, false);
-      if (!child->reaped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    char buffer[4096];
+    while (child->output >= 0) {
+      pollfd end{child->output, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || poll(&end, 1, static_cast<int>(left.count())) <= 0) break;
+      const ssize_t got = read(child->output, buffer, sizeof buffer);
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) CloseQuietly(child->output);
     }
-    if (!child->reaped && child->pid >= 0) {
-      kill(child->pid, SIGKILL);
+    if (child->pid >= 0 && !child->reaped) {
+      if (child->output >= 0) kill(child->pid, SIGKILL);
       Reap(*child, true);
     }
     CloseQuietly(child->output);
@@ -201,7 +242,12 @@ void ChildProcesses::Send(std::size_t id, std::string_view bytes) {
   Child& child = *children_[id];
   if (child.input < 0) return;
   child.pending.append(bytes);
-  Flush(child);
+}
+
+void ChildProcesses::Flush() {
+  for (const auto& child : children_) {
+    if (!child->ended) FlushChild(*child);
+  }
 }
 
 void ChildProcesses::Stop(std::size_t id) {
@@ -219,9 +265,9 @@ void ChildProcesses::Stop(std::size_t id) {
 std::string ChildProcesses::EndOf(std::size_t id) {
   Child& child = *children_[id];
   // Its output is closed: it is ending, or ended and closed it first. Given a moment, then ended.
-  for (int tries = 0; tries < 200 && !child.reaped; ++tries) {
+  for (int tries = 0; tries < 1000 && !child.reaped; ++tries) {
     Reap(child, false);
-    if (!child.reaped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!child.reaped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!child.reaped) {
     kill(child.pid, SIGKILL);
@@ -260,7 +306,7 @@ void ChildProcesses::Wait(std::chrono::milliseconds timeout, const Handler& hand
     Child& child = *children_[owners[i]];
     if (polled[i].revents == 0 || child.ended) continue;
     if (polled[i].fd == child.input) {
-      Flush(child);
+      FlushChild(child);
       continue;
     }
     for (;;) {

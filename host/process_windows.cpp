@@ -194,6 +194,43 @@ bool StderrIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+std::unique_ptr<FileMapping> FileMapping::Map(const std::filesystem::path& path,
+                                              std::uint64_t offset, std::uint64_t size) {
+  if (size == 0) return nullptr;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  LARGE_INTEGER fileSize{};
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  std::unique_ptr<FileMapping> mapping;
+  if (GetFileSizeEx(file, &fileSize) && static_cast<std::uint64_t>(fileSize.QuadPart) >= offset &&
+      static_cast<std::uint64_t>(fileSize.QuadPart) - offset >= size) {
+    HANDLE section = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (section != nullptr) {
+      const std::uint64_t start = offset - offset % system.dwAllocationGranularity;
+      const auto length = static_cast<std::size_t>(offset - start + size);
+      void* base = MapViewOfFile(section, FILE_MAP_READ, static_cast<DWORD>(start >> 32),
+                                 static_cast<DWORD>(start & 0xFFFFFFFFu), length);
+      if (base != nullptr) {
+        mapping.reset(new FileMapping());
+        mapping->base_ = base;
+        mapping->length_ = length;
+        mapping->bytes_ =
+            std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(base) + (offset - start),
+                                          static_cast<std::size_t>(size));
+      }
+      CloseHandle(section);  // the view keeps the section
+    }
+  }
+  CloseHandle(file);
+  return mapping;
+}
+
+FileMapping::~FileMapping() {
+  if (base_ != nullptr) UnmapViewOfFile(base_);
+}
+
 ChildProcesses::ChildProcesses() : shared_(std::make_unique<Shared>()) {
   shared_->port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
 }
@@ -293,7 +330,12 @@ void ChildProcesses::Send(std::size_t id, std::string_view bytes) {
   Child& child = *children_[id];
   if (child.input == INVALID_HANDLE_VALUE) return;
   child.pending.append(bytes);
-  StartWrite(child);
+}
+
+void ChildProcesses::Flush() {
+  for (const auto& child : children_) {
+    if (!child->ended) StartWrite(*child);
+  }
 }
 
 void ChildProcesses::Stop(std::size_t id) {
