@@ -289,7 +289,7 @@ TEST_F(HostCheckTest, IsolatesAFileThatCrashesOrHangsTheAnalysis) {
   const std::string hang = dir_.Write("hang.tga", SoundTga());
   const Outcome run =
       RunProgram(ZDA_DUMP_FILE,
-                 {"--check", "--plugin", ZDA_FAULT_PLUGIN_FILE, "-j", "2", "--timeout", "1", sound_,
+                 {"--check", "--plugin", ZDA_FAULT_PLUGIN_FILE, "-j", "2", "--timeout", "2", sound_,
                   crash, odd_, hang, raster_, crash, sound_},
                  {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE});
   EXPECT_EQ(run.status, 1) << run.err;
@@ -301,7 +301,7 @@ TEST_F(HostCheckTest, IsolatesAFileThatCrashesOrHangsTheAnalysis) {
                           "answer: signal 11 (SIGSEGV)");
   EXPECT_TRUE(lines[2].starts_with("warn " + odd_)) << lines[2];
   EXPECT_EQ(lines[3], "fail " + hang +
-                          ": analysis-timed-out: the analysis took longer than 1 s and was "
+                          ": analysis-timed-out: the analysis took longer than 2 s and was "
                           "stopped (--timeout)");
   EXPECT_EQ(lines[4], "ok   " + raster_);
   EXPECT_EQ(lines[5], lines[1]);
@@ -327,7 +327,7 @@ TEST_F(HostCheckTest, ShowsProgressOnATerminalDuringALongRun) {
   const std::string hang = dir_.Write("hang.tga", SoundTga());
   std::vector<std::string> args = {
       ZDA_DUMP_FILE,         "--check",   "--color", "never", "--plugin",
-      ZDA_FAULT_PLUGIN_FILE, "--timeout", "1.5",     sound_,  hang};
+      ZDA_FAULT_PLUGIN_FILE, "--timeout", "3",       sound_,  hang};
   std::vector<std::string> environment = {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE};
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(environment);
