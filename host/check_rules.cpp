@@ -545,7 +545,8 @@ class PacketWalk {
     std::uint64_t position = data.offset;
     while (position < data.End()) {
       const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), data.End() - position);
-      const std::size_t got = bytes_.ReadAt(position, std::span(buffer.data(), want));
+      const std::size_t got =
+          bytes_.ReadAt(position, std::span(buffer.data(), static_cast<std::size_t>(want)));
       // Whole packets only, but for the last piece of the data, which holds the last packet.
       const bool last = position + got == data.End();
       if (got == 0 || (!last && got <= MAX_PACKET_BYTES)) break;  // the file changed

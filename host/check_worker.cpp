@@ -15,8 +15,10 @@ namespace {
 
 constexpr char REQUEST = 'Q';
 constexpr char ANSWER = 'A';
-// A header line is a few numbers; anything longer is not one.
+// A header line is a few numbers; anything longer is not one. No path or line is as long as
+// RECORD_LIMIT: a record that says so is not one either.
 constexpr std::size_t HEADER_LIMIT = 128;
+constexpr std::uint64_t RECORD_LIMIT = 64u << 20;
 
 constexpr char ANSWER_LETTERS[] = {'o', 'w', 'f', 's', 'r'};
 
@@ -150,9 +152,13 @@ std::optional<WorkRequest> RecordReader::NextRequest() {
     broken_ = true;
     return std::nullopt;
   }
+  if ((*numbers)[2] > RECORD_LIMIT || (*numbers)[3] > RECORD_LIMIT) {
+    broken_ = true;
+    return std::nullopt;
+  }
   const std::size_t payload = consumed_ + header->size() + 1;
-  const std::uint64_t pathSize = (*numbers)[2];
-  const std::uint64_t shownSize = (*numbers)[3];
+  const auto pathSize = static_cast<std::size_t>((*numbers)[2]);
+  const auto shownSize = static_cast<std::size_t>((*numbers)[3]);
   if (buffer_.size() - payload < pathSize || buffer_.size() - payload - pathSize < shownSize) {
     return std::nullopt;
   }
@@ -181,14 +187,19 @@ std::optional<WorkAnswer> RecordReader::NextAnswer() {
     broken_ = true;
     return std::nullopt;
   }
+  if ((*numbers)[2] > RECORD_LIMIT) {
+    broken_ = true;
+    return std::nullopt;
+  }
   const std::size_t payload = consumed_ + header->size() + 1;
-  if (buffer_.size() - payload < (*numbers)[2]) return std::nullopt;
+  const auto lineSize = static_cast<std::size_t>((*numbers)[2]);
+  if (buffer_.size() - payload < lineSize) return std::nullopt;
   WorkAnswer answer;
   answer.answer = static_cast<Answer>(kind);
   answer.position = (*numbers)[0];
   answer.notRecognised = (*numbers)[1] == 1;
-  answer.line = buffer_.substr(payload, (*numbers)[2]);
-  consumed_ = payload + (*numbers)[2];
+  answer.line = buffer_.substr(payload, lineSize);
+  consumed_ = payload + lineSize;
   Compact();
   return answer;
 }
