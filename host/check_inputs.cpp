@@ -46,8 +46,10 @@ bool CheckInputs::Open(std::string* reason) {
 
 // The next FILE argument, then the next entry of the list; a list's line may end in CR LF, and
 // empty entries are skipped.
-std::optional<std::string> CheckInputs::NextArgument() {
+std::optional<std::string> CheckInputs::NextArgument(bool* fromList) {
+  *fromList = false;
   if (nextArgument_ < arguments_.size()) return arguments_[nextArgument_++];
+  *fromList = true;
   if (list_ == nullptr) return std::nullopt;
   const int end = settings_.nullSeparated ? '\0' : '\n';
   std::string entry;
@@ -127,10 +129,16 @@ std::optional<CheckInput> CheckInputs::NextWalked() {
 
 std::optional<CheckInput> CheckInputs::Next() {
   if (std::optional<CheckInput> walked = NextWalked()) return walked;
-  while (std::optional<std::string> argument = NextArgument()) {
+  bool fromList = false;
+  while (std::optional<std::string> argument = NextArgument(&fromList)) {
+    if (*argument == "-" && !fromList) {
+      std::optional<CheckInput> input = Take(*argument, false);
+      input->standardInput = true;
+      return input;
+    }
     std::error_code error;
     const fs::path path = ArgumentPath(*argument);
-    if (*argument == "-" || !fs::is_directory(path, error)) return Take(*argument, false);
+    if (!fs::is_directory(path, error)) return Take(*argument, false);
     Enter(path, *argument);
     if (unreadable_) {
       CheckInput input = *Take(*argument, false);

@@ -18,6 +18,7 @@ struct CheckInput {
   std::uint64_t position = 0;  // in the whole list, counted from 0; holes never occur
   std::string path;            // as given, or the folder's path joined with the names
   bool walked = false;         // found in a folder rather than named
+  bool standardInput = false;  // the FILE argument "-" (in a list, "-" names a file)
   // A folder of the walk that could not be read: the reason, and no file to check.
   std::optional<std::string> unreadableFolder;
 };
@@ -44,7 +45,8 @@ class CheckInputs {
  private:
   struct Walk;
 
-  std::optional<std::string> NextArgument();
+  // The next FILE argument, then the next entry of the list; fromList tells which.
+  std::optional<std::string> NextArgument(bool* fromList);
   std::optional<CheckInput> Take(std::string path, bool walked);
   std::optional<CheckInput> NextWalked();
   void Enter(const std::filesystem::path& folder, const std::string& shown);

@@ -107,7 +107,7 @@ class CheckRunner {
       Slot slot;
       slot.position = input->position;
       slot.shown = input->path;
-      slot.path = input->path == "-" && !input->walked ? stdinPath_ : input->path;
+      slot.path = input->standardInput ? stdinPath_ : input->path;
       slot.walked = input->walked;
       if (input->unreadableFolder) {
         Finish(slot, FailedFile(slot.position, slot.shown, FAIL_FOLDER_NOT_READ,

@@ -222,6 +222,15 @@ TEST_F(HostCheckTest, ReadsTheFilesOfAList) {
   // The FILE arguments first, then the list; the list from standard input.
   EXPECT_EQ(paths(CheckFromStdin(nul, {"--json", raster_, "--files-from", "-", "-0"})),
             (Paths{raster_, sound_, odd_}));
+  // In a list, "-" is a file of that name.
+  TempDir named;
+  named.Write("-", SoundRaster());
+  named.Write("list.txt", Text("-\n"));
+  const Outcome dash = RunProgram(
+      "/bin/sh",
+      {"-c", "cd \"$ZDA_TEST_DIR\" && exec \"$0\" --check --files-from list.txt", ZDA_DUMP_FILE},
+      {"ZDA_TEST_DIR=" + named.Path().string()});
+  EXPECT_EQ(Lines(dash.out).front(), "ok   -") << dash.out << dash.err;
   // A FILE "-" is standard input, under the name --name gives.
   const Outcome piped = CheckFromStdin(odd_, {"--name", "odd.tga", "-"});
   EXPECT_EQ(Lines(piped.out).front(),
