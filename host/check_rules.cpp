@@ -529,29 +529,30 @@ class PacketWalk {
   PacketWalk(FileBytes& bytes, std::uint64_t width, std::uint64_t pixelBytes)
       : bytes_(bytes), width_(width), pixelBytes_(pixelBytes) {}
 
-  // Large image data is walked where it lies, mapped: the packets' headers are a few bytes
-  // apart, and copying the pixels between them would cost as much as the analysis did. Small data,
-  // or data that cannot be mapped, is read into a buffer no larger than itself.
+  // Large image data is walked where it lies, mapped a window at a time: the packets' headers are
+  // a few bytes apart, and copying the pixels between them would cost as much as the analysis
+  // did. Small data, or data that cannot be mapped, is read into a buffer no larger than itself.
   Crossings Run(const Region& data) {
-    const std::span<const std::uint8_t> mapped = data.size >= MAP_FROM_BYTES
-                                                     ? bytes_.View(data.offset, data.size)
-                                                     : std::span<const std::uint8_t>();
-    if (!mapped.empty()) {
-      (void)Walk(mapped, mapped.size(), data.offset);
-      return crossings_;
-    }
-    std::vector<std::uint8_t> buffer(
-        static_cast<std::size_t>(std::min<std::uint64_t>(BUFFER_BYTES, data.size)));
     std::uint64_t position = data.offset;
+    std::vector<std::uint8_t> buffer;
     while (position < data.End()) {
-      const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), data.End() - position);
-      const std::size_t got =
-          bytes_.ReadAt(position, std::span(buffer.data(), static_cast<std::size_t>(want)));
+      const std::uint64_t left = data.End() - position;
+      std::span<const std::uint8_t> piece;
+      if (data.size >= MAP_FROM_BYTES && !readInstead_) {
+        piece = bytes_.View(position, std::min<std::uint64_t>(MAP_WINDOW_BYTES, left));
+        readInstead_ = piece.empty();
+      }
+      if (piece.empty()) {
+        if (buffer.empty()) {
+          buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(BUFFER_BYTES, left)));
+        }
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+        piece = std::span(buffer.data(), bytes_.ReadAt(position, std::span(buffer.data(), want)));
+      }
       // Whole packets only, but for the last piece of the data, which holds the last packet.
-      const bool last = position + got == data.End();
-      if (got == 0 || (!last && got <= MAX_PACKET_BYTES)) break;  // the file changed
-      const std::span<const std::uint8_t> piece(buffer.data(), got);
-      position += Walk(piece, last ? got : got - MAX_PACKET_BYTES, position);
+      const bool last = piece.size() == left;
+      if (piece.empty() || (!last && piece.size() <= MAX_PACKET_BYTES)) break;  // the file changed
+      position += Walk(piece, last ? piece.size() : piece.size() - MAX_PACKET_BYTES, position);
     }
     return crossings_;
   }
@@ -559,6 +560,8 @@ class PacketWalk {
  private:
   static constexpr std::size_t BUFFER_BYTES = 256 * 1024;
   static constexpr std::uint64_t MAP_FROM_BYTES = 1024 * 1024;
+  // The window keeps the pages a worker holds mapped, and so its resident size, small.
+  static constexpr std::uint64_t MAP_WINDOW_BYTES = 16 * 1024 * 1024;
   static constexpr std::size_t MAX_PACKET_BYTES = 1 + 128 * 4;
 
   // Walks the packets that start before stop in bytes, which begin at the file offset base; the
@@ -588,6 +591,7 @@ class PacketWalk {
   std::uint64_t width_;
   std::uint64_t pixelBytes_;
   std::uint64_t column_ = 0;
+  bool readInstead_ = false;  // a window could not be mapped
   Crossings crossings_;
 };
 

@@ -20,8 +20,12 @@ constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_FLAGGED = 1;
 constexpr int EXIT_CANNOT_RUN = 2;
 
-// Files handed to one worker ahead of its answers, so that it never waits for the parent.
-constexpr std::size_t FILES_PER_WORKER = 16;
+// Files handed to one worker ahead of its answers, so that it never waits for the parent: enough
+// for about a millisecond of its work, and at least two, at most sixteen. Large files are handed
+// out two at a time, so that no worker holds a queue of them while another has nothing to do.
+constexpr std::size_t FILES_PER_WORKER_LEAST = 2;
+constexpr std::size_t FILES_PER_WORKER_MOST = 16;
+constexpr double QUEUED_SECONDS = 0.001;
 // Files between the one written last and the newest one taken from the list, at least.
 constexpr std::size_t WINDOW_PER_WORKER = 32;
 constexpr std::size_t WINDOW_LEAST = 64;
@@ -47,7 +51,16 @@ struct Worker {
   bool ready = false;
   std::deque<std::uint64_t> inFlight;  // positions sent and not answered, oldest first
   Clock::time_point currentSince;      // when it began on inFlight.front()
+  double secondsPerFile = 0;           // a running average of its recent files; 0 until known
   RecordReader answers;
+
+  std::size_t Capacity() const {
+    if (secondsPerFile <= 0) return FILES_PER_WORKER_LEAST;
+    const double files = QUEUED_SECONDS / secondsPerFile + 1;
+    return files >= static_cast<double>(FILES_PER_WORKER_MOST)
+               ? FILES_PER_WORKER_MOST
+               : std::max(FILES_PER_WORKER_LEAST, static_cast<std::size_t>(files));
+  }
 };
 
 std::string Seconds(double seconds) {
@@ -160,7 +173,7 @@ class CheckRunner {
     for (bool handed = true; handed && !waiting_.empty();) {
       handed = false;
       for (Worker& worker : workers_) {
-        if (!worker.ready || worker.inFlight.size() >= FILES_PER_WORKER || waiting_.empty()) {
+        if (!worker.ready || worker.inFlight.size() >= worker.Capacity() || waiting_.empty()) {
           continue;
         }
         const std::uint64_t position = waiting_.front();
@@ -252,7 +265,11 @@ class CheckRunner {
         return;
       }
       worker.inFlight.pop_front();
-      worker.currentSince = Clock::now();
+      const Clock::time_point now = Clock::now();
+      const double seconds = std::chrono::duration<double>(now - worker.currentSince).count();
+      worker.secondsPerFile =
+          worker.secondsPerFile <= 0 ? seconds : 0.8 * worker.secondsPerFile + 0.2 * seconds;
+      worker.currentSince = now;
       if (Slot* slot = Find(answer->position)) {
         slot->done = true;
         slot->answer = answer->answer;

@@ -346,6 +346,55 @@ TEST_F(HostCheckRulesTest, TellsTheFirstPacketThatCrossesAndHowMany) {
             "the first of 2 run-length packets that cross a scan line (rows of 3 pixels)");
 }
 
+// Image data of many megabytes is walked mapped, a window at a time: packets on either side of a
+// window's edge are counted as the same data read into a buffer counts them, and as a plain walk
+// of the packets does.
+TEST_F(HostCheckRulesTest, WalksLargeImageDataMappedAsItWouldReadIt) {
+  const std::uint16_t width = 2000;
+  const std::uint16_t height = 20000;
+  std::uint32_t noise = 7;
+  Bytes pixels;
+  std::uint64_t column = 0;
+  std::uint64_t crossings = 0;
+  std::uint64_t first = 0;
+  for (std::uint64_t left = std::uint64_t{width} * height; left > 0;) {
+    noise = noise * 1103515245u + 12345u;
+    const auto count =
+        static_cast<unsigned>(std::min<std::uint64_t>(left, 1 + (noise >> 16) % 128));
+    if (column + count > width && crossings++ == 0) first = TGA_HEADER_BYTES + pixels.size();
+    column = (column + count) % width;
+    if ((noise >> 8) % 2 == 0) {
+      PutRunPacket(pixels, count, {static_cast<std::uint8_t>(noise)});
+    } else {
+      PutRawPacket(pixels, count, Bytes(count, static_cast<std::uint8_t>(noise)));
+    }
+    left -= count;
+  }
+  ASSERT_GT(pixels.size(), 16u << 20);  // past the first window of 16 MiB
+  TgaHeaderFields header = RleTrueColorHeader(width, height, 8);
+  header.imageType = 11;
+  const std::string path = dir_.Write("large.tga", Tga(header, pixels));
+  const dump::FileResult result = dump::Examine(*plugin_, path);
+  ASSERT_TRUE(result.Succeeded()) << result.FailureMessage();
+  // The file's bytes, read only: no view of them.
+  struct ReadOnly : dump::FileBytes {
+    explicit ReadOnly(const std::string& file) : bytes(dump::OpenFileBytes(file)) {}
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+      return bytes->ReadAt(offset, out);
+    }
+    std::unique_ptr<dump::FileBytes> bytes;
+  } readOnly(path);
+  const std::vector<Finding> mapped = dump::CheckFile(result, *dump::OpenFileBytes(path));
+  const std::vector<Finding> read = dump::CheckFile(result, readOnly);
+  ASSERT_EQ(mapped.size(), 1u);
+  EXPECT_EQ(mapped[0].offset, first);
+  EXPECT_EQ(mapped[0].text, "the first of " + std::to_string(crossings) +
+                                " run-length packets that cross a scan line (rows of 2000 pixels)");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].text, mapped[0].text);
+  EXPECT_EQ(read[0].offset, mapped[0].offset);
+}
+
 TEST(HostCheckClaimsTest, ClaimsPastTheEndOfTheFileWarn) {
   dump::FileResult result;
   result.analysis.success = true;
