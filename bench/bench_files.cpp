@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "support/sun_raster_builder.h"
 #include "support/tga_builder.h"
 
 namespace zda::bench {
 
 using zda::test::Bytes;
+using zda::test::TgaBuilder;
 using zda::test::TgaHeaderFields;
 
 namespace {
@@ -44,6 +47,98 @@ void EncodeRow(Bytes& out, const std::vector<std::uint8_t>& row, std::size_t pix
     zda::test::PutRawPacket(out, static_cast<unsigned>(raw), pixels(x, raw));
     x += raw;
   }
+}
+
+// A small xorshift generator: the files must be the same on every machine.
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  std::uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  std::uint32_t Below(std::uint32_t limit) { return Next() % limit; }
+
+ private:
+  std::uint32_t state_;
+};
+
+// A row of pixels with the runs and noise of a texture.
+std::vector<std::uint8_t> TextureRow(Noise& noise, std::size_t width, std::size_t pixelBytes) {
+  std::vector<std::uint8_t> row(width * pixelBytes);
+  std::size_t x = 0;
+  while (x < width) {
+    const std::size_t run = 1 + noise.Below(6);
+    const auto value = static_cast<std::uint8_t>(noise.Next());
+    for (std::size_t i = 0; i < run && x < width; ++i, ++x) {
+      for (std::size_t c = 0; c < pixelBytes; ++c) {
+        row[x * pixelBytes + c] = static_cast<std::uint8_t>(value + c * 40);
+      }
+    }
+  }
+  return row;
+}
+
+Bytes SmallTga(Noise& noise, std::uint32_t kind) {
+  const auto width = static_cast<std::uint16_t>(8 + noise.Below(41));
+  const auto height = static_cast<std::uint16_t>(8 + noise.Below(41));
+  TgaHeaderFields header = zda::test::TrueColorHeader(width, height, noise.Below(2) ? 24 : 32);
+  bool footer = noise.Below(2) == 0;
+  bool extension = false;
+  if (kind == 3 || kind == 4) header.imageType = 10;
+  if (kind == 5) {
+    header.imageType = 1;
+    header.colorMapType = 1;
+    header.colorMapLength = 256;
+    header.colorMapEntrySize = 24;
+    header.pixelDepth = 8;
+  }
+  if (kind == 6) {
+    header.imageType = 11;
+    header.pixelDepth = 8;
+  }
+  if (kind == 7) footer = extension = true;
+  TgaBuilder tga(header);
+  if (header.colorMapType == 1) tga.AppendFill(768, 0x40);
+  const std::size_t pixelBytes = header.pixelDepth / 8u;
+  for (std::uint16_t y = 0; y < height; ++y) {
+    const std::vector<std::uint8_t> row = TextureRow(noise, width, pixelBytes);
+    if ((header.imageType & 8) != 0) {
+      Bytes encoded;
+      EncodeRow(encoded, row, pixelBytes);
+      tga.Append(encoded);
+    } else {
+      tga.Append(Bytes(row.begin(), row.end()));
+    }
+  }
+  std::uint32_t area = 0;
+  if (extension) {
+    zda::test::TgaExtensionFields fields;
+    fields.authorName = "bench";
+    fields.softwareId = "make_bench_files";
+    fields.postageStampOffset = tga.Append({8, 8});
+    tga.AppendFill(64 * pixelBytes, 0x22);
+    area = tga.AppendExtensionArea(fields);
+  }
+  if (footer) tga.AppendFooter(area, 0);
+  return tga.bytes();
+}
+
+Bytes SmallRaster(Noise& noise) {
+  zda::test::SunRasterFields fields;
+  fields.width = 8 + noise.Below(41);
+  fields.height = 8 + noise.Below(41);
+  fields.depth = noise.Below(2) ? 8 : 24;
+  if (fields.depth == 8) {
+    fields.mapType = 1;
+    fields.mapLength = 768;
+  }
+  const std::uint32_t row = (fields.width * fields.depth + 15) / 16 * 2;
+  fields.length = row * fields.height;
+  return zda::test::BuildSunRaster(fields, zda::test::RasterOrder::BIG,
+                                   fields.mapLength + fields.length);
 }
 
 }  // namespace
@@ -130,6 +225,31 @@ void WriteSparseTga(const std::string& path, std::uint16_t side) {
   zda::test::PutTgaHeader(bytes, zda::test::TrueColorHeader(side, side, 32));
   WriteFile(path, bytes);
   std::filesystem::resize_file(path, bytes.size() + std::uintmax_t{side} * side * 4);
+}
+
+void WriteSmallFiles(const std::string& directory, std::uint32_t count) {
+  for (std::uint32_t index = 0; index < count; ++index) {
+    Noise noise(index);
+    const std::uint32_t kind = noise.Below(10);
+    const bool raster = kind == 8 || kind == 9;
+    Bytes bytes = raster ? SmallRaster(noise) : SmallTga(noise, kind);
+    if (index % 50 == 7) bytes.resize(bytes.size() * 2 / 3);  // cut short: fails
+    if (index % 50 == 31 && !raster) bytes[2] = 7;            // image type 7: warns
+    char name[32];
+    std::snprintf(name, sizeof name, "%02u/%05u.%s", index / 1000, index, raster ? "ras" : "tga");
+    const std::filesystem::path path = std::filesystem::path(directory) / name;
+    std::filesystem::create_directories(path.parent_path());
+    WriteFile(path.string(), bytes);
+  }
+}
+
+void WriteLargeRleFiles(const std::string& directory) {
+  std::filesystem::create_directories(directory);
+  for (std::uint16_t side = 2048; side <= 4096; side = static_cast<std::uint16_t>(side + 128)) {
+    WriteFile(
+        (std::filesystem::path(directory) / ("photo_" + std::to_string(side) + ".tga")).string(),
+        PhotoTga(side));
+  }
 }
 
 }  // namespace zda::bench

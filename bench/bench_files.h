@@ -29,4 +29,13 @@ void WriteFile(const std::string& path, const zda::test::Bytes& bytes);
 // side x side uncompressed 32-bit: an 18-byte header, then a hole as long as the image data.
 void WriteSparseTga(const std::string& path, std::uint16_t side);
 
+// The small files of zda-dump --check's benchmark, count of them in subfolders of a thousand: the
+// mix of an archive of textures (true colour, colour-mapped and grey TGA files, raw and
+// run-length, some with a TGA 2.0 footer, an extension area and a postage stamp; Sun rasters),
+// with one file in fifty odd or cut short. The same files on every run.
+void WriteSmallFiles(const std::string& directory, std::uint32_t count);
+
+// Large photo-like run-length TGA files of several sizes, for the same benchmark.
+void WriteLargeRleFiles(const std::string& directory);
+
 }  // namespace zda::bench

@@ -39,12 +39,16 @@ int main(int argc, char** argv) {
       {"raw_64mib.tga", Writing([] { return UncompressedTga(4096); })},
       {"raw_1gib_sparse.tga", [](const std::string& path) { WriteSparseTga(path, 16384); }},
       {"developer_65535.tga", Writing([] { return DeveloperDirectoryTga(65535); })},
+      // Folders, for zda-dump --check.
+      {"check_small", [](const std::string& path) { WriteSmallFiles(path, 20000); }},
+      {"check_large_rle", [](const std::string& path) { WriteLargeRleFiles(path); }},
   };
   for (const BenchFile& file : files) {
     const fs::path path = directory / file.name;
     if (fs::exists(path)) continue;
-    // Written under a temporary name first: an interrupted run leaves no half file behind.
+    // Written under a temporary name first: an interrupted run leaves no half file or folder.
     const fs::path partial = directory / (std::string(file.name) + ".partial");
+    fs::remove_all(partial);
     file.write(partial.string());
     fs::rename(partial, path);
     std::printf("wrote %s\n", path.string().c_str());

@@ -1,10 +1,11 @@
 # Where the packages put each file, relative to the installation prefix (/usr in the .deb):
 # Debian's layout on Linux, with the plug-in in a private folder of the multiarch library folder;
-# one flat folder in the Windows zips. zda-dump finds an installed plug-in by the path from its
+# one flat folder in the Windows zips (the JSON Schemas in a folder of their own). zda-dump finds an installed plug-in by the path from its
 # own folder to the plug-in's, so an unpacked tree works wherever it lies.
 if(WIN32)
   set(ZDA_INSTALL_BIN_DIR .)
   set(ZDA_INSTALL_PLUGIN_DIR .)
+  set(ZDA_INSTALL_SCHEMA_DIR schemas)
   set(ZDA_PLUGIN_INSTALLED_DIR "")
 else()
   set(ZDA_MULTIARCH "${CMAKE_LIBRARY_ARCHITECTURE}")
@@ -22,5 +23,6 @@ else()
     set(ZDA_INSTALL_PLUGIN_DIR lib/zda-img)
   endif()
   set(ZDA_PLUGIN_INSTALLED_DIR ../${ZDA_INSTALL_PLUGIN_DIR})
+  set(ZDA_INSTALL_SCHEMA_DIR share/zda-dump)
 endif()
 set(ZDA_INSTALL_DOC_DIR share/doc/zda-dump)

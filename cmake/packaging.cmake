@@ -17,6 +17,10 @@ set(CPACK_PACKAGE_CONTACT "ZDA IMG Authors <zda-img@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show the structure of TGA and Sun raster image files")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_SOURCE_GENERATOR "")
+# The JSON Schemas of zda-dump --json and --check --json, for the programs that read them.
+install(FILES ${PROJECT_SOURCE_DIR}/schemas/zda-dump.schema.json
+              ${PROJECT_SOURCE_DIR}/schemas/zda-dump-check.schema.json
+        DESTINATION ${ZDA_INSTALL_SCHEMA_DIR})
 
 if(WIN32)
   # The zip: the plug-in and zda-dump.exe exactly as built and tested, and two texts in CR LF.
@@ -95,7 +99,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zda-dump loads the image-file analyser plu
 editor does, and shows what it finds in Truevision TGA and Sun raster files:
 every structure of the file with its offset, size, level and value, the
 bytes that no structure covers, and the plug-in's text report. It writes a
-tree, JSON documents or the plug-in's raw analysed-data block.
+tree, JSON documents or the plug-in's raw analysed-data block, and checks
+whole folders and file lists in parallel, with a verdict for every file.
 .
 The package holds the Linux build of the plug-in, in a private folder.")
 include(CPack)

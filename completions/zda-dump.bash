@@ -33,10 +33,22 @@ _zda_dump() {
       _filedir '@(tga|ras)'
       return
       ;;
+    --files-from)
+      _filedir
+      return
+      ;;
+    --fail-on)
+      COMPREPLY=($(compgen -W 'fail warn' -- "$cur"))
+      return
+      ;;
+    --shard | -j | --jobs | --timeout)
+      return
+      ;;
   esac
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--help --json --raw --raw-report --html --html-bytes --output --probe
+      --check --recursive --follow --files-from --null --shard --jobs --timeout --fail-on
       --color --lang --plugin --name --as --version' -- "$cur"))
     return
   fi

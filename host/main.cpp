@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check_mode.h"
 #include "checked_output.h"
 #include "examine.h"
 #include "host/build_config.h"
@@ -59,6 +60,7 @@ struct Options {
   std::string stdinPath;          // where standard input was copied to, for "-"
   std::string as;                 // --as: the format the plug-in is to take a FILE for ("tga")
   TgaAliases* aliases = nullptr;  // where a FILE gets its ".tga" name, with --as tga
+  CheckOptions check;
 };
 
 void Write(const std::string& text) {
@@ -349,8 +351,9 @@ int Run(int argc, char** argv) {
       "Shows the structure of TGA and Sun raster files, as analysed by the ZDA_IMG.zda "
       "plug-in. For a file that fails it shows the items read before the failure and why "
       "(the structure, the offset, the numbers), in the tree, --json and --html.\nExit status: 0 "
-      "every file analysed, 1 some file failed or the output could not be written, 2 usage error "
-      "or plug-in not loadable; a reader that goes away ends it with SIGPIPE, as any filter.",
+      "every file analysed, 1 some file failed (with --check: failed, or warned with --fail-on "
+      "warn) or the output could not be written, 2 usage error or plug-in not loadable; a reader "
+      "that goes away ends it with SIGPIPE, as any filter.",
       "zda-dump"};
   app.add_option("FILE", options.files, FILE_HELP);
   auto* json = app.add_flag("--json", options.json, "One JSON document per file, one per line");
@@ -379,6 +382,7 @@ int Run(int argc, char** argv) {
   html->excludes(raw, rawReport, probe);
   raw->excludes(rawReport, probe);
   rawReport->excludes(probe);
+  AddCheckOptions(app, options.check, options.files, {raw, rawReport, probe, html});
   app.add_option("--color", options.color, "Colours: auto (on a terminal), always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
   app.add_option("--lang", options.lang,
@@ -406,7 +410,7 @@ int Run(int argc, char** argv) {
     const int status = app.exit(error);
     return status == 0 ? EXIT_ALL_ANALYSED : EXIT_USAGE;
   }
-  if (!options.version && options.files.empty()) {
+  if (!options.version && options.files.empty() && !CheckTakesNoFile(options.check)) {
     Complain("zda-dump: no FILE given (see zda-dump --help)");
     return EXIT_USAGE;
   }
@@ -460,6 +464,11 @@ int Run(int argc, char** argv) {
   if (options.raw || options.rawReport) return RunRaw(*plugin, options);
   if (options.html) return RunHtml(*plugin, options);
   if (!OpenOutput(options)) return EXIT_USAGE;
+  if (CheckRequested(options.check)) {
+    return RunCheckMode(options.check, *plugin,
+                        {options.files, options.stdinPath, pluginFile, options.json, colour,
+                         ChooseLanguage(options.lang), argv[0]});
+  }
   return options.probe ? RunProbe(*plugin, options) : RunAnalyses(*plugin, options, colour);
 }
 

@@ -10,7 +10,7 @@ dir=$(cd "$2" && pwd)
 status=0
 
 # The options of the help's option lines ("  --json ...", "  -h,--help ...").
-help_options=$("$zda_dump" --help | sed -nE 's/^ +(-[a-zA-Z],)?(--[a-z][a-z-]*).*/\2/p' | sort -u)
+help_options=$("$zda_dump" --help | sed -nE 's/^ +(-[a-zA-Z0-9],)?(--[a-z][a-z-]*).*/\2/p' | sort -u)
 [[ -n $help_options ]] || { echo "FAIL: no options in zda-dump --help" >&2; exit 1; }
 
 check() {

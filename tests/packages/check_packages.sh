@@ -74,6 +74,28 @@ run_deb_dump --lang en --raw --name sample.tga - <"$root/samples/sample.tga" >"$
 run_deb_dump --lang en --raw "$root/samples/sample.tga" >"$scratch/file.block"
 cmp -s "$scratch/stdin.block" "$scratch/file.block" || fail "standard input and the file differ"
 zcat "$deb_root/usr/share/man/man1/zda-dump.1.gz" | grep -q '^\.SH' || fail "no man page"
+run_deb_dump --check --lang en "${samples[@]}" >"$scratch/check.txt" || fail "--check failed on the samples"
+grep -q '^2 files: 2 ok, 0 warn, 0 fail in ' "$scratch/check.txt" || fail "no --check summary"
+# The schemas it ships hold for what it writes.
+schemas=$deb_root/usr/share/zda-dump
+for schema in zda-dump.schema.json zda-dump-check.schema.json; do
+  [[ -s $schemas/$schema ]] || fail "no /usr/share/zda-dump/$schema in the .deb"
+done
+if /usr/bin/python3 -c 'import jsonschema' 2>/dev/null; then
+  run_deb_dump --json "${samples[@]}" >"$scratch/documents.json"
+  run_deb_dump --check --json "${samples[@]}" >"$scratch/check.json"
+  /usr/bin/python3 - "$schemas" "$scratch" <<'PYTHON' || fail "the output does not match the schemas of the .deb"
+import json, sys, jsonschema
+schemas, scratch = sys.argv[1:]
+for schema, output in [("zda-dump.schema.json", "documents.json"),
+                       ("zda-dump-check.schema.json", "check.json")]:
+    validator = jsonschema.Draft202012Validator(json.load(open(f"{schemas}/{schema}")))
+    for line in open(f"{scratch}/{output}"):
+        validator.validate(json.loads(line))
+PYTHON
+else
+  missing "python3-jsonschema is not installed: the schemas of the .deb were not used"
+fi
 echo "PASS: the unpacked .deb analyses the samples with its own plug-in, from files and from stdin"
 
 # --- the zips -------------------------------------------------------------------------------
@@ -85,6 +107,14 @@ check_texts() {
     if grep -q $'[^\r]$' "$dir/$text" || grep -qx '' "$dir/$text"; then
       fail "$text has lines without CR LF"
     fi
+  done
+}
+
+# The JSON Schemas, as the repository holds them.
+check_schemas() {
+  local dir=$1 schema
+  for schema in zda-dump.schema.json zda-dump-check.schema.json; do
+    cmp -s "$dir/schemas/$schema" "$root/schemas/$schema" || fail "no schemas/$schema in the zip"
   done
 }
 
@@ -121,6 +151,7 @@ if [[ -n $zip64 ]]; then
   unzip_into "$zip64" "$scratch/win64"
   dir64=$scratch/win64/$(basename "$zip64" .zip)
   check_texts "$dir64"
+  check_schemas "$dir64"
   compare_with_deb win64 "$dir64"
 else
   missing "no 64-bit zip in dist/ (MinGW toolchain missing?)"
@@ -132,6 +163,7 @@ if [[ -n $zip32 ]]; then
   unzip_into "$zip32" "$scratch/win32"
   dir32=$scratch/win32/$(basename "$zip32" .zip)
   check_texts "$dir32"
+  check_schemas "$dir32"
   objdump=i686-w64-mingw32-objdump
   command -v "$objdump" >/dev/null || fail "$objdump is missing"
   dll=$dir32/ZDA_IMG.zda

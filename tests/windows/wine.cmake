@@ -97,3 +97,17 @@ if(TARGET zda-dump)
   set_property(TEST wine${wine_bits}.zda-dump-arguments APPEND PROPERTY ENVIRONMENT
     ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>)
 endif()
+if(TARGET zda-dump AND wine_bits EQUAL 64)
+  # --check's worker processes under wine, once: the 32-bit build's wine runs them the same
+  # way, only through the emulator here. A plug-in that crashes or hangs on the files named so;
+  # tests only.
+  add_library(zda_fault_plugin SHARED ${PROJECT_SOURCE_DIR}/tests/support/fault_plugin.cpp)
+  set_target_properties(zda_fault_plugin PROPERTIES PREFIX "" SUFFIX ".zda")
+  target_link_libraries(zda_fault_plugin PRIVATE zda_warnings)
+  target_link_options(zda_fault_plugin PRIVATE -static -static-libgcc -static-libstdc++)
+  add_wine_test(zda-dump-check)
+  set_property(TEST wine64.zda-dump-check APPEND PROPERTY ENVIRONMENT
+    ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>
+    ZDA_DUMP_LINUX=${wine_native_dir}/zda-dump
+    ZDA_FAULT_PLUGIN_WINDOWS=$<TARGET_FILE:zda_fault_plugin>)
+endif()

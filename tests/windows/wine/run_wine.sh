@@ -16,6 +16,8 @@
 #                      name holds characters outside the ANSI code page
 #   zda-dump-arguments the Windows zda-dump's command line: wildcards, slashes, --name for
 #                      standard input, -o naming an input (zda_dump_arguments.sh)
+#   zda-dump-check     the Windows zda-dump's --check and its worker processes against the Linux
+#                      one, and a crash and a hang of the test plug-in (zda_dump_check.sh)
 # Without the build's wine (or, for the dialog, Xvfb and ImageMagick) the test is skipped
 # (exit 77); under CI=true it fails instead.
 set -euo pipefail
@@ -274,9 +276,11 @@ test_dialog() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/zda_dump_arguments.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/zda_dump_check.sh"
 
 case $test_name in
-  interface | analysis-parity | zda-dump-parity | zda-dump-names | zda-dump-arguments) ;;
+  interface | analysis-parity | zda-dump-parity | zda-dump-names | zda-dump-arguments | \
+    zda-dump-check) ;;
   stack-cleanup) [[ $arch == win32 ]] || fail "stack-cleanup measures 32-bit calls only" ;;
   dialog)
     require xvfb-run xvfb

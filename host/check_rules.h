@@ -1,0 +1,97 @@
+// What --check says of a file beyond "the plug-in analysed it": values outside the formats'
+// defined sets, bytes that no structure accounts for, offsets that point into the wrong place,
+// run-length packets that cross a scan line. Each rule has a stable id and a severity, and every
+// finding names the bytes it concerns, so that a view can mark it beside its item. The rules read
+// the analysed-data block, its coverage and, where the block only points at them, a few bytes of
+// the file; they never parse the file a second time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "examine.h"
+
+namespace zda::dump {
+
+// info is listed but leaves a file ok; warn makes it warn; fail is the analysis's own failure.
+enum class Severity : std::uint8_t { INFO, WARN, FAIL };
+
+std::string_view SeverityName(Severity severity);
+
+struct Rule {
+  const char* id;  // kebab-case, stable: scripts match on it
+  Severity severity;
+  const char* format;   // "TGA", "Sun raster" or "both"
+  const char* summary;  // what the rule finds, in a few English words
+};
+
+// Every rule, in the order the documents list them.
+std::span<const Rule> CheckRules();
+
+// zda-dump's own failures, beside the reasons of the plug-in's analysis (whose ids are the
+// plug-in's reason kinds, "larger-than-file").
+inline constexpr char FAIL_ANALYSIS_FAILED[] = "analysis-failed";
+inline constexpr char FAIL_BLOCK_MALFORMED[] = "block-malformed";
+inline constexpr char FAIL_ANALYSIS_CRASHED[] = "analysis-crashed";
+inline constexpr char FAIL_ANALYSIS_TIMED_OUT[] = "analysis-timed-out";
+inline constexpr char FAIL_FOLDER_NOT_READ[] = "folder-not-read";
+
+struct FailureKind {
+  const char* id;
+  const char* summary;
+};
+// zda-dump's own failure ids, for the documents.
+std::span<const FailureKind> CheckFailureKinds();
+
+struct Finding {
+  std::string id;
+  Severity severity = Severity::WARN;
+  std::string text;  // English for the rules; the reason in the chosen language for a failure
+  std::optional<std::uint64_t> offset;  // the first byte concerned, when the finding has one
+  std::uint64_t size = 0;               // bytes from offset (0: a place, not a range)
+};
+
+// Bytes of the analysed file, for the rules that read what the block points at.
+class FileBytes {
+ public:
+  virtual ~FileBytes() = default;
+  // Reads up to out.size() bytes at offset; the count read (less at the end of the file, 0 on
+  // an error).
+  virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+  // The bytes [offset, offset + size) in place, mapped rather than copied, valid while this
+  // object lives; empty where they cannot be mapped, and ReadAt serves instead.
+  virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) {
+    (void)offset;
+    (void)size;
+    return {};
+  }
+};
+
+// The file at path, opened on its first read; reads of a file that cannot be opened read nothing.
+std::unique_ptr<FileBytes> OpenFileBytes(const std::string& path);
+
+// The rules' findings for a file whose analysis succeeded and whose block decoded, ordered by
+// offset; none for any other file. bytes reads the file the block describes.
+std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes);
+
+// The same for a successful analysis whose block was not walked yet: the findings (none when the
+// block does not decode), whether it decodes, and whether it describes a Sun raster file, from one
+// walk of the block.
+struct BlockCheck {
+  std::vector<Finding> findings;
+  std::optional<DecodeError> decodeError;
+  bool sunRaster = false;
+};
+BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes);
+
+// Why the file failed, as one finding of severity fail: the reason of the plug-in's analysis when
+// zda-dump could tell it (its kind, its words, its offset), else the plug-in's message or what is
+// wrong with the block. Nothing for a file that succeeded.
+std::optional<Finding> FailureFinding(const FileResult& result);
+
+}  // namespace zda::dump

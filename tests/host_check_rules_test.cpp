@@ -1,0 +1,503 @@
+// The rules of zda-dump --check, run on the plug-in's own analysis of small files built here: each
+// rule fires on its fixture (and nothing else does), and none fires on the sound files they are
+// made from. Every rule of the table has a fixture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "host/check_rules.h"
+#include "host/check_view.h"
+#include "host/examine.h"
+#include "host/plugin.h"
+#include "support/block_builder.h"
+#include "support/run_program.h"
+#include "support/sun_raster_builder.h"
+#include "support/temp_files.h"
+#include "support/tga_builder.h"
+
+namespace zda::test {
+namespace {
+
+using dump::Finding;
+
+// ---------------------------------------------------------------------------------------------
+// Fixtures: a sound file of each kind, and the same file with one thing wrong.
+
+// A 2 x 2 true-colour image of 24 bits, ending in a TGA 2.0 footer without areas.
+TgaHeaderFields TrueColor2x2() {
+  return TrueColorHeader(2, 2, 24);
+}
+
+Bytes Tga(const TgaHeaderFields& header, const Bytes& pixels, bool footer = true) {
+  TgaBuilder tga(header);
+  tga.Append(pixels);
+  if (footer) tga.AppendFooter(0, 0);
+  return tga.bytes();
+}
+
+Bytes Pixels(const TgaHeaderFields& header) {
+  return UncompressedPixels(header);
+}
+
+Bytes WithHeader(const std::function<void(TgaHeaderFields&)>& change, bool footer = true) {
+  TgaHeaderFields header = TrueColor2x2();
+  change(header);
+  return Tga(header, Pixels(header), footer);
+}
+
+// A file with an extension area: the 2 x 2 image, then what add appends before the area (it may
+// point the area's offsets at it), then the area, what follows it, and the footer.
+Bytes WithExtension(const std::function<void(TgaBuilder&, TgaExtensionFields&)>& before,
+                    std::size_t afterArea = 0) {
+  const TgaHeaderFields header = TrueColor2x2();
+  TgaBuilder tga(header);
+  tga.Append(Pixels(header));
+  TgaExtensionFields area;
+  before(tga, area);
+  const std::uint32_t extension = tga.AppendExtensionArea(area);
+  tga.AppendFill(afterArea, 0x5A);
+  tga.AppendFooter(extension, 0);
+  return tga.bytes();
+}
+
+// A postage stamp of width x height 24-bit pixels, pointed at by the area.
+void AppendStamp(TgaBuilder& tga, TgaExtensionFields& area, std::uint8_t width,
+                 std::uint8_t height) {
+  area.postageStampOffset = tga.Append({width, height});
+  tga.AppendFill(std::size_t{width} * height * 3, 0x44);
+}
+
+// A run-length image of 2 x 2 pixels whose one run packet of four covers both rows.
+Bytes RunAcrossRows(bool footer) {
+  const TgaHeaderFields header = RleTrueColorHeader(2, 2, 24);
+  Bytes pixels;
+  PutRunPacket(pixels, 4, {1, 2, 3});
+  return Tga(header, pixels, footer);
+}
+
+// The same image, a packet a row.
+Bytes RunsByRow() {
+  const TgaHeaderFields header = RleTrueColorHeader(2, 2, 24);
+  Bytes pixels;
+  PutRunPacket(pixels, 2, {1, 2, 3});
+  PutRawPacket(pixels, 2, {1, 2, 3, 4, 5, 6});
+  return Tga(header, pixels);
+}
+
+// A developer area after the image data (which ends at 30) and gap bytes: a field of 6 bytes and,
+// when overlapping, a second field on its bytes 2 to 5.
+Bytes WithDeveloperFields(std::size_t gap, bool overlapping) {
+  const TgaHeaderFields header = TrueColor2x2();
+  TgaBuilder tga(header);
+  tga.Append(Pixels(header));
+  tga.AppendFill(gap, 0xEE);
+  const std::uint32_t field = tga.Append({'D', 'E', 'V', '1', '2', '3'});
+  std::vector<TgaDeveloperEntryFields> entries = {{1, field, 6}};
+  if (overlapping) entries.push_back({2, field + 2, 4});
+  const std::uint32_t directory = tga.AppendDeveloperDirectory(entries);
+  tga.AppendFooter(0, directory);
+  return tga.bytes();
+}
+
+// A 4 x 2 raster of 8 bits, Length 8, followed by extra bytes.
+Bytes Raster(const std::function<void(SunRasterFields&)>& change, std::size_t extra = 0) {
+  SunRasterFields fields;
+  fields.width = 4;
+  fields.height = 2;
+  fields.depth = 8;
+  fields.length = 8;
+  change(fields);
+  return BuildSunRaster(fields, RasterOrder::BIG, 8 + extra);
+}
+
+struct RuleCase {
+  const char* rule;  // the rule the fixture is for; "" for a sound file
+  const char* name;
+  std::function<Bytes()> make;
+  std::set<std::string> found;                         // every finding's id
+  std::optional<std::uint64_t> offset = std::nullopt;  // of the rule's finding
+};
+
+std::vector<RuleCase> Cases() {
+  return {
+      {"", "sound.tga", [] { return WithHeader([](auto&) {}); }, {}},
+      {"", "sound-rle.tga", RunsByRow, {}},
+      {"",
+       "sound-stamp.tga",
+       [] { return WithExtension([](auto& tga, auto& area) { AppendStamp(tga, area, 2, 1); }); },
+       {}},
+      {"", "sound.ras", [] { return Raster([](auto&) {}); }, {}},
+      {"tga-image-type-undefined",
+       "type7.tga",
+       [] { return WithHeader([](auto& h) { h.imageType = 7; }); },
+       {"tga-image-type-undefined"},
+       2},
+      {"tga-color-map-type-undefined",
+       "map2.tga",
+       [] {
+         return WithHeader([](auto& h) {
+           h.colorMapType = 2;
+           h.colorMapEntrySize = 24;
+         });
+       },
+       {"tga-color-map-type-undefined"},
+       1},
+      {"tga-pixel-depth-undefined",
+       "depth13.tga",
+       [] { return WithHeader([](auto& h) { h.pixelDepth = 13; }); },
+       {"tga-pixel-depth-undefined"},
+       16},
+      {"tga-color-map-entry-size-undefined",
+       "entry20.tga",
+       [] {
+         TgaHeaderFields header = TrueColor2x2();
+         header.imageType = 1;
+         header.colorMapType = 1;
+         header.colorMapLength = 2;
+         header.colorMapEntrySize = 20;
+         header.pixelDepth = 8;
+         TgaBuilder tga(header);
+         tga.AppendFill(6, 0x10);  // two entries of three bytes
+         tga.Append({0, 1, 1, 0});
+         tga.AppendFooter(0, 0);
+         return tga.bytes();
+       },
+       {"tga-color-map-entry-size-undefined"},
+       7},
+      {"tga-descriptor-reserved-bits",
+       "interleaved.tga",
+       [] { return WithHeader([](auto& h) { h.imageDescriptor = 0x40; }); },
+       {"tga-descriptor-reserved-bits"},
+       17},
+      {"tga-attribute-bits-exceed-pixel",
+       "alpha24.tga",
+       [] { return WithHeader([](auto& h) { h.imageDescriptor = 0x08; }); },
+       {"tga-attribute-bits-exceed-pixel"},
+       17},
+      {"tga-color-mapped-without-map",
+       "nomap.tga",
+       [] {
+         return WithHeader([](auto& h) {
+           h.imageType = 1;
+           h.pixelDepth = 8;
+         });
+       },
+       {"tga-color-mapped-without-map"},
+       1},
+      {"tga-color-map-spec-without-map",
+       "spec.tga",
+       [] { return WithHeader([](auto& h) { h.colorMapEntrySize = 24; }); },
+       {"tga-color-map-spec-without-map"},
+       3},
+      {"tga-no-footer",
+       "old.tga",
+       [] { return WithHeader([](auto&) {}, false); },
+       {"tga-no-footer"}},
+      {"tga-extension-size-not-495",
+       "ext494.tga",
+       [] { return WithExtension([](auto&, auto& area) { area.extensionSize = 494; }); },
+       {"tga-extension-size-not-495"},
+       30},
+      {"tga-offset-inside-structure",
+       "scanline-in-stamp.tga",
+       [] {
+         return WithExtension([](auto& tga, auto& area) {
+           AppendStamp(tga, area, 1, 1);
+           area.scanLineOffset = area.postageStampOffset;  // the table would be the stamp
+         });
+       },
+       {"tga-offset-inside-structure"},
+       35 + 490},
+      {"tga-rle-crosses-scan-line",
+       "across.tga",
+       [] { return RunAcrossRows(true); },
+       {"tga-rle-crosses-scan-line"},
+       18},
+      {"tga-original-rle-crosses-scan-line",
+       "old-across.tga",
+       [] { return RunAcrossRows(false); },
+       {"tga-no-footer", "tga-original-rle-crosses-scan-line"},
+       18},
+      {"tga-postage-stamp-too-large",
+       "stamp65.tga",
+       [] { return WithExtension([](auto& tga, auto& area) { AppendStamp(tga, area, 65, 1); }); },
+       {"tga-postage-stamp-too-large"},
+       30},
+      {"ras-type-undefined",
+       "type6.ras",
+       [] { return Raster([](auto& f) { f.type = 6; }); },
+       {"ras-type-undefined"},
+       20},
+      {"ras-map-type-undefined",
+       "map3.ras",
+       [] { return Raster([](auto& f) { f.mapType = 3; }); },
+       {"ras-map-type-undefined"},
+       24},
+      {"ras-depth-undefined",
+       "depth4.ras",
+       [] {
+         // 4 pixels of 4 bits: rows of 2 bytes, Length 4 agrees.
+         return Raster([](auto& f) {
+           f.depth = 4;
+           f.length = 4;
+         });
+       },
+       {"ras-depth-undefined", "trailing-data"},
+       12},
+      {"ras-length-mismatch",
+       "length6.ras",
+       [] { return Raster([](auto& f) { f.length = 6; }); },
+       {"ras-length-mismatch", "trailing-data"},
+       16},
+      {"unknown-data",
+       "between.tga",
+       [] { return WithExtension([](auto&, auto&) {}, 10); },
+       {"unknown-data"},
+       30 + 495},
+      {"trailing-data",
+       "trailing.ras",
+       [] { return Raster([](auto&) {}, 5); },
+       {"trailing-data"},
+       40},
+      {"coverage-gap",
+       "gap.tga",
+       [] { return WithDeveloperFields(3, false); },
+       {"coverage-gap"},
+       30},
+      {"coverage-overlap",
+       "overlap.tga",
+       [] { return WithDeveloperFields(0, true); },
+       {"coverage-overlap"},
+       32},
+  };
+}
+
+class HostCheckRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string reason;
+    plugin_ = dump::Plugin::Load(ZDA_PLUGIN_FILE, &reason);
+    ASSERT_TRUE(plugin_) << reason;
+    plugin_->SetLanguage(dump::LANGUAGE_ENGLISH);
+  }
+
+  std::vector<Finding> Check(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir_.Write(name, bytes);
+    const dump::FileResult result = dump::Examine(*plugin_, path);
+    EXPECT_TRUE(result.Succeeded()) << name << ": " << result.FailureMessage();
+    return dump::CheckFile(result, *dump::OpenFileBytes(path));
+  }
+
+  TempDir dir_;
+  std::unique_ptr<dump::Plugin> plugin_;
+};
+
+TEST_F(HostCheckRulesTest, EachRuleFiresOnItsFixtureAndNoneOnSoundFiles) {
+  for (const RuleCase& row : Cases()) {
+    const std::vector<Finding> findings = Check(row.name, row.make());
+    std::set<std::string> ids;
+    for (const Finding& finding : findings) {
+      ids.insert(finding.id);
+      EXPECT_FALSE(finding.text.empty()) << row.name;
+      if (finding.id == row.rule) {
+        EXPECT_EQ(finding.offset, row.offset) << row.name << ": " << finding.text;
+      }
+    }
+    EXPECT_EQ(ids, row.found) << row.name;
+  }
+}
+
+TEST_F(HostCheckRulesTest, EveryRuleOfTheTableHasAFixture) {
+  std::set<std::string> covered;
+  for (const RuleCase& row : Cases()) covered.insert(row.rule);
+  covered.insert("claim-past-end");  // no analysis claims past the end: a block made by hand
+  for (const dump::Rule& rule : dump::CheckRules()) {
+    EXPECT_TRUE(covered.count(rule.id) == 1) << rule.id << " has no fixture";
+  }
+}
+
+TEST_F(HostCheckRulesTest, PostageStampAndScanLineTableCountAtTheirOwnSize) {
+  // The conformance files keep their stamp before the extension area; the plug-in runs the stamp
+  // up to the footer, over the area, which is the plug-in's sizing and no fault of the file.
+  const Bytes bytes = WithExtension([](auto& tga, auto& area) {
+    area.scanLineOffset = tga.AppendFill(8, 0x01);  // two lines of 4 bytes
+    AppendStamp(tga, area, 1, 2);
+  });
+  EXPECT_TRUE(Check("tables.tga", bytes).empty());
+}
+
+TEST_F(HostCheckRulesTest, TellsTheFirstPacketThatCrossesAndHowMany) {
+  const TgaHeaderFields header = RleTrueColorHeader(3, 3, 8);
+  Bytes pixels;
+  PutRunPacket(pixels, 2, {7});        // row 0: columns 0-1
+  PutRawPacket(pixels, 3, {1, 2, 3});  // column 2, then row 1: 0-1 (crosses)
+  PutRunPacket(pixels, 4, {9});        // row 1: column 2, row 2 (crosses)
+  const std::vector<Finding> findings = Check("three.tga", Tga(header, pixels));
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].id, "tga-rle-crosses-scan-line");
+  EXPECT_EQ(findings[0].offset, 18u + 2);
+  EXPECT_EQ(findings[0].size, 4u);
+  EXPECT_EQ(findings[0].text,
+            "the first of 2 run-length packets that cross a scan line (rows of 3 pixels)");
+}
+
+// Image data of many megabytes is walked mapped, a window at a time: packets on either side of a
+// window's edge are counted as the same data read into a buffer counts them, and as a plain walk
+// of the packets does.
+TEST_F(HostCheckRulesTest, WalksLargeImageDataMappedAsItWouldReadIt) {
+  const std::uint16_t width = 2000;
+  const std::uint16_t height = 20000;
+  std::uint32_t noise = 7;
+  Bytes pixels;
+  std::uint64_t column = 0;
+  std::uint64_t crossings = 0;
+  std::uint64_t first = 0;
+  for (std::uint64_t left = std::uint64_t{width} * height; left > 0;) {
+    noise = noise * 1103515245u + 12345u;
+    const auto count =
+        static_cast<unsigned>(std::min<std::uint64_t>(left, 1 + (noise >> 16) % 128));
+    if (column + count > width && crossings++ == 0) first = TGA_HEADER_BYTES + pixels.size();
+    column = (column + count) % width;
+    if ((noise >> 8) % 2 == 0) {
+      PutRunPacket(pixels, count, {static_cast<std::uint8_t>(noise)});
+    } else {
+      PutRawPacket(pixels, count, Bytes(count, static_cast<std::uint8_t>(noise)));
+    }
+    left -= count;
+  }
+  ASSERT_GT(pixels.size(), 16u << 20);  // past the first window of 16 MiB
+  TgaHeaderFields header = RleTrueColorHeader(width, height, 8);
+  header.imageType = 11;
+  const std::string path = dir_.Write("large.tga", Tga(header, pixels));
+  const dump::FileResult result = dump::Examine(*plugin_, path);
+  ASSERT_TRUE(result.Succeeded()) << result.FailureMessage();
+  // The file's bytes, read only: no view of them.
+  struct ReadOnly : dump::FileBytes {
+    explicit ReadOnly(const std::string& file) : bytes(dump::OpenFileBytes(file)) {}
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+      return bytes->ReadAt(offset, out);
+    }
+    std::unique_ptr<dump::FileBytes> bytes;
+  } readOnly(path);
+  const std::vector<Finding> mapped = dump::CheckFile(result, *dump::OpenFileBytes(path));
+  const std::vector<Finding> read = dump::CheckFile(result, readOnly);
+  ASSERT_EQ(mapped.size(), 1u);
+  EXPECT_EQ(mapped[0].offset, first);
+  EXPECT_EQ(mapped[0].text, "the first of " + std::to_string(crossings) +
+                                " run-length packets that cross a scan line (rows of 2000 pixels)");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].text, mapped[0].text);
+  EXPECT_EQ(read[0].offset, mapped[0].offset);
+}
+
+TEST(HostCheckClaimsTest, ClaimsPastTheEndOfTheFileWarn) {
+  dump::FileResult result;
+  result.analysis.success = true;
+  result.analysis.block = BlockBuilder()
+                              .Name("made.ras", 0)
+                              .Field("Width", 0, {1, 0, 0, 0})
+                              .Item("Image Data", 14, 4, 20);
+  result.fileSize = 10;
+  dump::DecodeAnalysis(result);
+  struct NoBytes : dump::FileBytes {
+    std::size_t ReadAt(std::uint64_t, std::span<std::uint8_t>) override { return 0; }
+  } bytes;
+  const std::vector<Finding> findings = dump::CheckFile(result, bytes);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].id, "claim-past-end");
+  EXPECT_EQ(findings[0].offset, 10u);
+  EXPECT_EQ(findings[0].size, 14u);
+}
+
+TEST_F(HostCheckRulesTest, AFailureIsTheReasonOfTheAnalysis) {
+  TgaHeaderFields header = TrueColor2x2();
+  const std::string path = dir_.Write("short.tga", Tga(header, {1, 2, 3}, false));
+  const dump::FileResult result = dump::Examine(*plugin_, path);
+  const std::optional<Finding> failure = dump::FailureFinding(result);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->id, "larger-than-file");
+  EXPECT_EQ(failure->severity, dump::Severity::FAIL);
+  EXPECT_EQ(failure->offset, 18u);
+  EXPECT_NE(failure->text.find("Image Data(RAW data)"), std::string::npos) << failure->text;
+  EXPECT_TRUE(dump::CheckFile(result, *dump::OpenFileBytes(path)).empty());
+}
+
+// The warn rules fire on no sample, and on the public corpora's files outside malformed/ only where
+// the file is odd in the rule's way (README: "Checking many files").
+TEST_F(HostCheckRulesTest, WarnOnlyWhereTheSamplesAndTheCorpusAreOdd) {
+  const auto warnings = [&](const std::filesystem::path& file) {
+    const dump::FileResult result = dump::Examine(*plugin_, file.string());
+    std::set<std::string> ids;
+    for (const Finding& finding : dump::CheckFile(result, *dump::OpenFileBytes(file.string()))) {
+      if (finding.severity == dump::Severity::WARN) ids.insert(finding.id);
+    }
+    return ids;
+  };
+  for (const char* sample : {"sample.tga", "sample.ras"}) {
+    EXPECT_TRUE(warnings(std::filesystem::path(ZDA_SOURCE_DIR) / "samples" / sample).empty());
+  }
+  if (!std::filesystem::is_directory(ZDA_CORPUS_DIR)) GTEST_SKIP() << "no corpus";
+  const std::map<std::string, std::set<std::string>> odd = {
+      // Written by 3ds Max with an Extension Size of 494 (TwelveMonkeys issue 466).
+      {"twelvemonkeys/autodesk-3dsmax-extsize494.tga", {"tga-extension-size-not-495"}},
+      // An Extension Size of 0 (TwelveMonkeys issue 658).
+      {"twelvemonkeys/0112eccd-2c29-4368-bcef-59c823b6e5d1.tga", {"tga-extension-size-not-495"}},
+      // 16-bit pixels with 8 attribute bits; Pillow's encoder writes no such file.
+      {"pillow/rgba16.tga", {"tga-attribute-bits-exceed-pixel"}},
+      // Made by hand: the footer starts on the last byte of the image data, so none is found.
+      {"pillow/cross_scan_line.tga", {"trailing-data"}},
+  };
+  std::map<std::string, std::set<std::string>> found;
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(ZDA_CORPUS_DIR)) {
+    const std::string relative = entry.path().lexically_relative(ZDA_CORPUS_DIR).generic_string();
+    if (!entry.is_regular_file() || relative.find("/malformed/") != std::string::npos ||
+        relative == "SOURCES.md") {
+      continue;
+    }
+    ++files;
+    const std::set<std::string> ids = warnings(entry.path());
+    if (!ids.empty()) found[relative] = ids;
+  }
+  EXPECT_GT(files, 90u);
+  EXPECT_EQ(found, odd);
+}
+
+// The README and the man page show the table of rules as the code holds it, and no rule besides.
+TEST(HostCheckDocumentsTest, ShowTheTableOfRules) {
+  const std::string readme = ReadAll(std::string(ZDA_SOURCE_DIR) + "/README.md");
+  const std::string man = ReadAll(std::string(ZDA_SOURCE_DIR) + "/doc/zda-dump.1.scd");
+  std::set<std::string> ids;
+  for (const dump::Rule& rule : dump::CheckRules()) {
+    const std::string severity(dump::SeverityName(rule.severity));
+    const std::string row = std::string("| `") + rule.id + "` | " + severity + " | " + rule.format +
+                            " | " + rule.summary + " |\n";
+    EXPECT_NE(readme.find(row), std::string::npos) << row;
+    const std::string entry = std::string("*") + rule.id + "* (" + severity + ", " + rule.format +
+                              ")\n\t" + rule.summary + "\n";
+    EXPECT_NE(man.find(entry), std::string::npos) << entry;
+    ids.insert(rule.id);
+  }
+  for (const dump::FailureKind& kind : dump::CheckFailureKinds()) {
+    const std::string row = std::string("| `") + kind.id + "` | fail | " + kind.summary + " |\n";
+    EXPECT_NE(readme.find(row), std::string::npos) << row;
+    const std::string entry = std::string("*") + kind.id + "* (fail)\n\t" + kind.summary + "\n";
+    EXPECT_NE(man.find(entry), std::string::npos) << entry;
+    ids.insert(kind.id);
+  }
+  const std::regex readmeRow(R"(\| `([a-z0-9-]+)` \| (info|warn|fail) \|)");
+  const std::regex manEntry(R"(\*([a-z0-9-]+)\* \((info|warn|fail)[,)])");
+  for (const auto& [text, pattern] : {std::pair{&readme, &readmeRow}, std::pair{&man, &manEntry}}) {
+    for (std::sregex_iterator at(text->begin(), text->end(), *pattern), end; at != end; ++at) {
+      EXPECT_EQ(ids.count((*at)[1]), 1u) << (*at)[1] << " is shown but is no rule";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zda::test

@@ -1,0 +1,360 @@
+// zda-dump --check end to end: the verdict lines and the summary, folders and lists, the order of
+// the output whatever the workers, sharding, a worker that crashes or hangs, the exit status.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/run_program.h"
+#include "support/sun_raster_builder.h"
+#include "support/temp_files.h"
+#include "support/tga_builder.h"
+
+namespace zda::test {
+namespace {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+Bytes SoundTga() {
+  TgaBuilder tga(TrueColorHeader(2, 2, 24));
+  tga.Append(UncompressedPixels(TrueColorHeader(2, 2, 24)));
+  tga.AppendFooter(0, 0);
+  return tga.bytes();
+}
+
+// Image type 7: warn.
+Bytes OddTga() {
+  TgaHeaderFields header = TrueColorHeader(2, 2, 24);
+  header.imageType = 7;
+  TgaBuilder tga(header);
+  tga.Append(UncompressedPixels(header));
+  tga.AppendFooter(0, 0);
+  return tga.bytes();
+}
+
+// Image data cut short: fail.
+Bytes ShortTga() {
+  TgaBuilder tga(TrueColorHeader(2, 2, 24));
+  tga.Append({1, 2, 3});
+  return tga.bytes();
+}
+
+Bytes SoundRaster() {
+  SunRasterFields fields;
+  fields.width = 4;
+  fields.height = 2;
+  fields.length = 8;
+  return BuildSunRaster(fields, RasterOrder::BIG, 8);
+}
+
+Bytes Text(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+Outcome Check(std::vector<std::string> args, std::vector<std::string> environment = {}) {
+  args.insert(args.begin(), {"--check", "--lang", "en"});
+  return RunProgram(ZDA_DUMP_FILE, std::move(args), std::move(environment));
+}
+
+// Runs zda-dump with standard input read from the file input.
+Outcome CheckFromStdin(const std::string& input, std::vector<std::string> args) {
+  args.insert(args.begin(),
+              {"-c", "exec \"$0\" \"$@\" < \"$ZDA_TEST_INPUT\"", ZDA_DUMP_FILE, "--check"});
+  return RunProgram("/bin/sh", std::move(args), {"ZDA_TEST_INPUT=" + input});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines without the summary, which ends every run.
+std::vector<std::string> FileLines(const std::string& text) {
+  std::vector<std::string> lines = Lines(text);
+  if (!lines.empty()) lines.pop_back();
+  return lines;
+}
+
+std::vector<Json> JsonLines(const std::string& text) {
+  std::vector<Json> lines;
+  for (const std::string& line : Lines(text)) lines.push_back(Json::parse(line));
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class HostCheckTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  const std::string sound_ = dir_.Write("sound.tga", SoundTga());
+  const std::string odd_ = dir_.Write("odd.tga", OddTga());
+  const std::string short_ = dir_.Write("short.tga", ShortTga());
+  const std::string raster_ = dir_.Write("image.ras", SoundRaster());
+  const std::string text_ = dir_.Write("notes.txt", Text("not an image"));
+};
+
+TEST_F(HostCheckTest, WritesAVerdictLineForEveryFileAndASummary) {
+  const Outcome run = Check({sound_, odd_, short_, raster_, text_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  EXPECT_EQ(lines[0], "ok   " + sound_);
+  EXPECT_EQ(lines[1], "warn " + odd_ +
+                          ": tga-image-type-undefined at 0x2: Image Type 7 is none of the defined "
+                          "types (0-3, 9-11, 32, 33)");
+  EXPECT_TRUE(lines[2].starts_with("fail " + short_ + ": larger-than-file at 0x12: ")) << lines[2];
+  EXPECT_EQ(lines[3], "ok   " + raster_);
+  EXPECT_TRUE(lines[4].starts_with("fail " + text_ + ": format-not-recognised: ")) << lines[4];
+  EXPECT_TRUE(lines[5].starts_with("5 files: 2 ok, 1 warn, 2 fail (1 not recognised) in "))
+      << lines[5];
+  EXPECT_TRUE(lines[5].ends_with(" s")) << lines[5];
+}
+
+TEST_F(HostCheckTest, ExitsBySeverity) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {{sound_, raster_}, 0},
+      {{sound_, odd_}, 0},
+      {{"--fail-on", "warn", sound_, odd_}, 1},
+      {{"--fail-on", "warn", sound_}, 0},
+      {{"--fail-on", "fail", short_}, 1},
+      {{sound_, text_}, 1},
+  };
+  for (const Row& row : rows) {
+    const Outcome run = Check(row.args);
+    EXPECT_EQ(run.status, row.status) << row.args.front() << "\n" << run.out << run.err;
+  }
+}
+
+TEST_F(HostCheckTest, RefusesWhatItCannotDo) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"--check", "--raw", sound_},
+      {"--check", "--probe", sound_},
+      {"--check", "--html", sound_},
+      {"-r", sound_},
+      {"--shard", "1/2", sound_},
+      {"--check", "--shard", "0/2", sound_},
+      {"--check", "--shard", "3/2", sound_},
+      {"--check", "--shard", "1/x", sound_},
+      {"--check", "-j", "0", sound_},
+      {"--check", "--timeout", "-1", sound_},
+      {"--check", "--fail-on", "info", sound_},
+      {"--check", "-0", sound_},
+      {"--check"},
+      {"--check", "--files-from", "-", "-"},
+  };
+  for (const auto& args : rows) {
+    const Outcome run = RunProgram(ZDA_DUMP_FILE, args);
+    EXPECT_EQ(run.status, 2) << args[1] << " " << run.out;
+    EXPECT_EQ(run.out, "") << args[1];
+  }
+  const Outcome missing = Check({"--files-from", (dir_.Path() / "none.txt").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(Contains(missing.err, "cannot read --files-from")) << missing.err;
+}
+
+// A folder stands for its files: those named .tga or .ras in any case and those the plug-in takes
+// whatever their name; -r goes into the subfolders, -L follows links.
+TEST_F(HostCheckTest, WalksFoldersForTheImagesInThem) {
+  TempDir tree;
+  const fs::path root = tree.Path();
+  tree.Write("a.TGA", SoundTga());
+  tree.Write("b.Ras", SoundRaster());
+  tree.Write("raster.bin", SoundRaster());  // a Sun raster by its magic number
+  tree.Write("notes.txt", Text("not an image"));
+  tree.Write("sub/c.tga", OddTga());
+  tree.Write("sub/deeper/d.tga", SoundTga());
+  fs::create_symlink(root / "a.TGA", root / "link.tga");
+  fs::create_directory_symlink(root / "sub", root / "linked-sub");
+  fs::create_directory_symlink(root, root / "sub" / "loop");
+
+  const auto names = [&](const Outcome& run) {
+    std::vector<std::string> found;
+    for (const std::string& line : FileLines(run.out)) {
+      found.push_back(
+          fs::path(line.substr(5, line.find(':', 5) - 5)).lexically_relative(root).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::string folder = root.string();
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(Check({folder})), (Names{"a.TGA", "b.Ras", "raster.bin"}));
+  EXPECT_EQ(names(Check({"-r", folder})),
+            (Names{"a.TGA", "b.Ras", "raster.bin", "sub/c.tga", "sub/deeper/d.tga"}));
+  // Followed, the link to the root is not walked again; the linked folder is walked as itself.
+  EXPECT_EQ(names(Check({"-r", "-L", folder})),
+            (Names{"a.TGA", "b.Ras", "link.tga", "linked-sub/c.tga", "linked-sub/deeper/d.tga",
+                   "raster.bin", "sub/c.tga", "sub/deeper/d.tga"}));
+  // Named, a link is a file like any other, and so is a file of any name.
+  const Outcome named = Check({(root / "link.tga").string(), (root / "notes.txt").string()});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(FileLines(named.out).size(), 2u);
+}
+
+TEST_F(HostCheckTest, ReadsTheFilesOfAList) {
+  const std::string lines = dir_.Write("list.txt", Text(sound_ + "\n\n" + odd_ + "\r\n" + text_));
+  const std::string nul = dir_.Write("list0", Text(sound_ + '\0' + odd_ + '\0'));
+  const auto paths = [](const Outcome& run) {
+    std::vector<std::string> found;
+    for (const Json& line : JsonLines(run.out)) {
+      if (line.contains("path")) found.push_back(line["path"]);
+    }
+    return found;
+  };
+  using Paths = std::vector<std::string>;
+  EXPECT_EQ(paths(Check({"--json", "--files-from", lines})), (Paths{sound_, odd_, text_}));
+  EXPECT_EQ(paths(Check({"--json", "--files-from", nul, "-0"})), (Paths{sound_, odd_}));
+  // The FILE arguments first, then the list; the list from standard input.
+  EXPECT_EQ(paths(CheckFromStdin(nul, {"--json", raster_, "--files-from", "-", "-0"})),
+            (Paths{raster_, sound_, odd_}));
+  // In a list, "-" is a file of that name.
+  TempDir named;
+  named.Write("-", SoundRaster());
+  named.Write("list.txt", Text("-\n"));
+  const Outcome dash = RunProgram(
+      "/bin/sh",
+      {"-c", "cd \"$ZDA_TEST_DIR\" && exec \"$0\" --check --files-from list.txt", ZDA_DUMP_FILE},
+      {"ZDA_TEST_DIR=" + named.Path().string()});
+  EXPECT_EQ(Lines(dash.out).front(), "ok   -") << dash.out << dash.err;
+  // A FILE "-" is standard input, under the name --name gives.
+  const Outcome piped = CheckFromStdin(odd_, {"--name", "odd.tga", "-"});
+  EXPECT_EQ(Lines(piped.out).front(),
+            "warn -: tga-image-type-undefined at 0x2: Image Type 7 is none of the defined types "
+            "(0-3, 9-11, 32, 33)");
+}
+
+// Files of different sizes and verdicts, checked by several workers, come out in the list's
+// order, the same as one worker writes them.
+TEST_F(HostCheckTest, WritesTheListsOrderWhateverTheWorkers) {
+  std::string list;
+  for (int i = 0; i < 60; ++i) {
+    TgaHeaderFields header = TrueColorHeader(static_cast<std::uint16_t>(1 + i * 7), 40, 24);
+    if (i % 7 == 3) header.imageType = 7;
+    TgaBuilder tga(header);
+    tga.Append(UncompressedPixels(header));
+    if (i % 5 != 0) tga.AppendFooter(0, 0);
+    Bytes bytes = tga.bytes();
+    if (i % 11 == 4) bytes.resize(bytes.size() / 2);
+    list += dir_.Write("many/" + std::to_string(i) + ".tga", bytes) + "\n";
+  }
+  const std::string listFile = dir_.Write("many.txt", Text(list));
+  const Outcome one = Check({"-j", "1", "--json", "--files-from", listFile});
+  const Outcome three = Check({"-j", "3", "--json", "--files-from", listFile});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(FileLines(three.out), FileLines(one.out));
+  const std::vector<Json> lines = JsonLines(one.out);
+  ASSERT_EQ(lines.size(), 61u);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i]["position"], i);
+  const Json& summary = lines.back()["summary"];
+  EXPECT_EQ(summary["files"], 60);
+  EXPECT_EQ(summary["ok"].get<int>() + summary["warn"].get<int>() + summary["fail"].get<int>(), 60);
+  EXPECT_EQ(summary["notRecognised"], 0);
+}
+
+// The shards of a list together hold every line of the whole list's run, each once; sorted by
+// position they are that run's lines.
+TEST_F(HostCheckTest, ShardsSplitTheListByPosition) {
+  std::string list;
+  for (int i = 0; i < 10; ++i) {
+    list +=
+        dir_.Write("s/" + std::to_string(i) + ".tga", i % 3 == 0 ? OddTga() : SoundTga()) + "\n";
+  }
+  const std::string listFile = dir_.Write("shards.txt", Text(list));
+  const std::vector<std::string> whole = FileLines(Check({"--json", "--files-from", listFile}).out);
+  std::vector<std::pair<std::uint64_t, std::string>> merged;
+  for (const char* shard : {"1/3", "2/3", "3/3"}) {
+    const Outcome run = Check({"--json", "--shard", shard, "--files-from", listFile});
+    for (const std::string& line : FileLines(run.out)) {
+      const std::uint64_t position = Json::parse(line)["position"];
+      EXPECT_EQ(position % 3, static_cast<std::uint64_t>(shard[0] - '1')) << shard;
+      merged.emplace_back(position, line);
+    }
+  }
+  std::sort(merged.begin(), merged.end());
+  std::vector<std::string> lines;
+  for (const auto& [position, line] : merged) lines.push_back(line);
+  EXPECT_EQ(lines, whole);
+}
+
+// A worker that dies or hangs costs only its file: that file fails with the reason, a new worker
+// takes the others, and the order stays.
+TEST_F(HostCheckTest, IsolatesAFileThatCrashesOrHangsTheAnalysis) {
+  const std::string crash = dir_.Write("crash.tga", SoundTga());
+  const std::string hang = dir_.Write("hang.tga", SoundTga());
+  const Outcome run =
+      RunProgram(ZDA_DUMP_FILE,
+                 {"--check", "--plugin", ZDA_FAULT_PLUGIN_FILE, "-j", "2", "--timeout", "2", sound_,
+                  crash, odd_, hang, raster_, crash, sound_},
+                 {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 8u) << run.out << run.err;
+  EXPECT_EQ(lines[0], "ok   " + sound_);
+  EXPECT_EQ(lines[1], "fail " + crash +
+                          ": analysis-crashed: the process analysing the file ended without an "
+                          "answer: signal 11 (SIGSEGV)");
+  EXPECT_TRUE(lines[2].starts_with("warn " + odd_)) << lines[2];
+  EXPECT_EQ(lines[3], "fail " + hang +
+                          ": analysis-timed-out: the analysis took longer than 2 s and was "
+                          "stopped (--timeout)");
+  EXPECT_EQ(lines[4], "ok   " + raster_);
+  EXPECT_EQ(lines[5], lines[1]);
+  EXPECT_EQ(lines[6], lines[0]);
+  EXPECT_TRUE(lines[7].starts_with("7 files: 3 ok, 1 warn, 3 fail in ")) << lines[7];
+}
+
+TEST_F(HostCheckTest, FailsWithTwoWhenNoWorkerCanStart) {
+  // The plug-in loads in zda-dump, but every worker dies as it sets the language.
+  const Outcome run =
+      RunProgram(ZDA_DUMP_FILE, {"--check", "--plugin", ZDA_FAULT_PLUGIN_FILE, sound_, odd_},
+                 {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE, "ZDA_FAULT_WORKERS=die"});
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(Contains(run.err,
+                       "zda-dump: the check workers cannot start: a worker ended before "
+                       "it was ready (signal 6 (SIGABRT))"))
+      << run.err;
+}
+
+// On a terminal, a long run shows how far it got on stderr, and clears it before it ends.
+TEST_F(HostCheckTest, ShowsProgressOnATerminalDuringALongRun) {
+  const std::string hang = dir_.Write("hang.tga", SoundTga());
+  std::vector<std::string> args = {
+      ZDA_DUMP_FILE,         "--check",   "--color", "never", "--plugin",
+      ZDA_FAULT_PLUGIN_FILE, "--timeout", "3",       sound_,  hang};
+  std::vector<std::string> environment = {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE};
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp = Pointers(environment);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    execve(ZDA_DUMP_FILE, argv.data(), envp.data());
+    _exit(127);
+  }
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+  close(terminal);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(Contains(out, "\r1 file checked: 1 ok, 0 warn, 0 fail; ")) << out;
+  // Cleared with blanks before the next line, which starts at the left.
+  EXPECT_TRUE(Contains(out, "      \rfail " + hang)) << out;
+}
+
+}  // namespace
+}  // namespace zda::test
