@@ -790,6 +790,12 @@ std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes) {
   return CheckBlock(result, bytes).findings;
 }
 
+void AddFindings(FileResult& result) {
+  if (!result.Succeeded()) return;
+  const std::unique_ptr<FileBytes> bytes = OpenFileBytes(result.readFrom);
+  result.findings = CheckFile(result, *bytes);
+}
+
 std::optional<Finding> FailureFinding(const FileResult& result) {
   if (result.Succeeded()) return std::nullopt;
   Finding finding;

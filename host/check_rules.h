@@ -15,13 +15,9 @@
 #include <vector>
 
 #include "examine.h"
+#include "finding.h"
 
 namespace zda::dump {
-
-// info is listed but leaves a file ok; warn makes it warn; fail is the analysis's own failure.
-enum class Severity : std::uint8_t { INFO, WARN, FAIL };
-
-std::string_view SeverityName(Severity severity);
 
 struct Rule {
   const char* id;  // kebab-case, stable: scripts match on it
@@ -48,14 +44,6 @@ struct FailureKind {
 // zda-dump's own failure ids, for the documents.
 std::span<const FailureKind> CheckFailureKinds();
 
-struct Finding {
-  std::string id;
-  Severity severity = Severity::WARN;
-  std::string text;  // English for the rules; the reason in the chosen language for a failure
-  std::optional<std::uint64_t> offset;  // the first byte concerned, when the finding has one
-  std::uint64_t size = 0;               // bytes from offset (0: a place, not a range)
-};
-
 // Bytes of the analysed file, for the rules that read what the block points at.
 class FileBytes {
  public:
@@ -78,6 +66,10 @@ std::unique_ptr<FileBytes> OpenFileBytes(const std::string& path);
 // The rules' findings for a file whose analysis succeeded and whose block decoded, ordered by
 // offset; none for any other file. bytes reads the file the block describes.
 std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes);
+
+// The rules' findings for the views of a file (the tree, --json, the page), kept in
+// result.findings: the same as --check finds, from the file the result was read from.
+void AddFindings(FileResult& result);
 
 // The same for a successful analysis whose block was not walked yet: the findings (none when the
 // block does not decode), whether it decodes, and whether it describes a Sun raster file, from one

@@ -7,10 +7,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "block_decoder.h"
 #include "coverage.h"
 #include "diagnosis.h"
+#include "finding.h"
 #include "plugin.h"
 
 namespace zda::dump {
@@ -41,6 +43,9 @@ struct FileResult {
   // Why the plug-in failed, when it failed and zda-dump's analysis agrees with it; its partial
   // block is walked by the views as the block of a success is.
   std::optional<Diagnosis> diagnosis;
+  // What the rules of --check find in a file that succeeded, ordered by offset; filled only for
+  // the views that show them (AddFindings).
+  std::vector<Finding> findings;
   std::uint32_t language = LANGUAGE_JAPANESE;  // of the plug-in's messages, for the views' texts
 
   bool Succeeded() const;

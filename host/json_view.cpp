@@ -294,6 +294,32 @@ void WriteDiagnosis(JsonWriter& json, const FileResult& result) {
   json.Raw("}");
 }
 
+// The findings as --check --json writes a file's reasons.
+void WriteFindings(JsonWriter& json, const std::vector<Finding>& findings) {
+  json.Raw("[");
+  bool first = true;
+  for (const Finding& finding : findings) {
+    json.Raw(first ? "{" : ",{");
+    first = false;
+    json.Key("id", true);
+    json.String(finding.id);
+    json.Key("severity");
+    json.String(std::string(SeverityName(finding.severity)));
+    json.Key("offset");
+    if (finding.offset) {
+      json.Number(*finding.offset);
+    } else {
+      json.Null();
+    }
+    json.Key("size");
+    json.Number(finding.size);
+    json.Key("text");
+    json.String(finding.text);
+    json.Raw("}");
+  }
+  json.Raw("]");
+}
+
 }  // namespace
 
 void WriteFileJson(const FileResult& result, std::ostream& out) {
@@ -369,6 +395,9 @@ void WriteFileJson(const FileResult& result, std::ostream& out) {
   } else {
     json.Null();
   }
+  // What --check finds in the file, for the page to mark beside the items; a new key as well.
+  json.Key("warnings");
+  WriteFindings(json, result.findings);
   json.Raw("}");
 }
 

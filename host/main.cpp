@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check_mode.h"
+#include "check_rules.h"
 #include "checked_output.h"
 #include "examine.h"
 #include "host/build_config.h"
@@ -281,6 +282,7 @@ int RunHtml(Plugin& plugin, const Options& options) {
   if (path.empty()) return EXIT_SOME_FAILED;
   FileResult result = Examine(plugin, path);
   result.path = file;
+  AddFindings(result);
   // A failed analysis still gets its page: the reason, and the items read before the failure.
   const int status = result.Succeeded() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
   if (!result.Succeeded()) {
@@ -322,6 +324,7 @@ int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
     }
     FileResult result = Examine(plugin, path);
     result.path = file;
+    AddFindings(result);
     // A failed analysis is told on stderr first, then its partial tree and reason follow.
     if (!result.analysis.success) {
       Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));

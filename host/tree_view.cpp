@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <sstream>
 
 #include "platform.h"
@@ -128,10 +129,17 @@ std::size_t SizeWidth(const ItemColumns& columns) {
   return 2 + static_cast<std::size_t>(columns.sizeDigits) + 2 + columns.sizeDecimal;
 }
 
+const char* SeverityColour(Severity severity) {
+  return severity == Severity::INFO ? DIM : severity == Severity::WARN ? YELLOW : RED;
+}
+
 class TreeWriter {
  public:
-  TreeWriter(const ItemColumns& columns, bool colour)
+  // findings: ordered by offset, as the rules hand them over; each is marked beside the fields
+  // it starts in.
+  TreeWriter(const ItemColumns& columns, bool colour, std::span<const Finding> findings = {})
       : columns_(columns),
+        findings_(findings),
         colour_(colour),
         blank_(OffsetWidth(columns_) + 2 + SizeWidth(columns_) + 2, ' ') {}
 
@@ -161,6 +169,7 @@ class TreeWriter {
       line_ += " = ";
       line_ += FormatValue(*item.value, item.size, colour_);
     }
+    if (item.level == LEVEL_FIELD) AppendFindingMarks(item);
     line_ += '\n';
     for (const ItemText& text : item.texts) {
       const char* label = text.kind == TextKind::DESCRIPTION ? "description: " : "detail: ";
@@ -196,6 +205,22 @@ class TreeWriter {
     line_ += "  ";
   }
 
+  // "[warn: id]" for each finding whose first byte is in the field (a place of size 0 counts
+  // as its one byte).
+  void AppendFindingMarks(const Item& item) {
+    if (findings_.empty() || !item.offset || !item.size) return;
+    const std::uint64_t begin = *item.offset;
+    const std::uint64_t end = begin + std::max<std::uint64_t>(*item.size, 1);
+    auto at = std::lower_bound(
+        findings_.begin(), findings_.end(), begin,
+        [](const Finding& finding, std::uint64_t offset) { return finding.offset < offset; });
+    for (; at != findings_.end() && at->offset && *at->offset < end; ++at) {
+      line_ += "  ";
+      AppendPainted(line_, "[" + std::string(SeverityName(at->severity)) + ": " + at->id + "]",
+                    SeverityColour(at->severity), colour_);
+    }
+  }
+
   void AppendLevel(int level) {
     OpenPaint(line_, DIM, colour_);
     AppendDecimal(line_, static_cast<std::uint64_t>(level), 2);
@@ -217,6 +242,7 @@ class TreeWriter {
   }
 
   const ItemColumns& columns_;
+  std::span<const Finding> findings_;
   bool colour_;
   std::string blank_;  // the width of the offset and size columns
   std::string line_;
@@ -250,6 +276,28 @@ std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize, st
   }
   for (const ByteRange& beyond : coverage.beyondEnd) {
     out += "  " + Paint("past end", RED, colour) + " " + Range(beyond.offset, beyond.size) + "\n";
+  }
+  return out;
+}
+
+// The findings of --check's rules, one line each: its severity, where it starts, its id and its
+// words.
+std::string FindingsSection(const std::vector<Finding>& findings, bool colour) {
+  std::size_t warnings = 0;
+  for (const Finding& finding : findings) warnings += finding.severity == Severity::WARN ? 1 : 0;
+  const std::size_t notes = findings.size() - warnings;
+  std::string out = Paint("checks (as zda-dump --check finds them): " + std::to_string(warnings) +
+                              " warn, " + std::to_string(notes) + " info",
+                          BOLD, colour) +
+                    "\n";
+  for (const Finding& finding : findings) {
+    out += "  " + Paint(std::string(SeverityName(finding.severity)),
+                        SeverityColour(finding.severity), colour);
+    if (finding.offset) {
+      out += " at " + Hex(*finding.offset, std::max(4, HexDigits(*finding.offset))) + " (" +
+             std::to_string(*finding.offset) + ")";
+    }
+    out += ": " + finding.id + ": " + TerminalSafe(finding.text) + "\n";
   }
   return out;
 }
@@ -377,7 +425,7 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
   if (!result.analysis.success) return WriteFailure(result, colour, out);
   if (!result.analysis.blockProblem.empty()) return;
 
-  TreeWriter writer(result.columns, colour);
+  TreeWriter writer(result.columns, colour, result.findings);
   out << writer.Heading();
   // Whether the block decodes is known already: the walk's answer is in result.decodeError.
   (void)WalkBlock(result.analysis.block,
@@ -390,6 +438,7 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
     out << "\n"
         << CoverageSection(*result.coverage, *result.fileSize, result.columns.fields, colour);
   }
+  if (!result.findings.empty()) out << "\n" << FindingsSection(result.findings, colour);
   if (result.analysis.report)
     out << "\n" << ReportSection(*result.analysis.report, result.fileName, colour);
 }

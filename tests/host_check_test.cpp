@@ -348,7 +348,9 @@ TEST_F(HostCheckTest, ShowsProgressOnATerminalDuringALongRun) {
   }
   std::string out;
   char buffer[4096];
-  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
   close(terminal);
   waitpid(child, nullptr, 0);
   EXPECT_TRUE(Contains(out, "\r1 file checked: 1 ok, 0 warn, 0 fail; ")) << out;
