@@ -215,9 +215,14 @@ class TreeWriter {
         findings_.begin(), findings_.end(), begin,
         [](const Finding& finding, std::uint64_t offset) { return finding.offset < offset; });
     for (; at != findings_.end() && at->offset && *at->offset < end; ++at) {
+      // Built piece by piece, as Parenthesised is.
+      std::string mark = "[";
+      mark += SeverityName(at->severity);
+      mark += ": ";
+      mark += at->id;
+      mark += ']';
       line_ += "  ";
-      AppendPainted(line_, "[" + std::string(SeverityName(at->severity)) + ": " + at->id + "]",
-                    SeverityColour(at->severity), colour_);
+      AppendPainted(line_, mark, SeverityColour(at->severity), colour_);
     }
   }
 

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "host/check_rules.h"
 #include "host/check_view.h"
@@ -310,6 +312,79 @@ TEST_F(HostCheckRulesTest, EachRuleFiresOnItsFixtureAndNoneOnSoundFiles) {
     }
     EXPECT_EQ(ids, row.found) << row.name;
   }
+}
+
+// The tree, --json (which the page draws) and --check say the same of every fixture: --json's
+// warnings are --check's reasons, the tree's checks section lists each of them in order, and
+// each mark beside a field names one of them and sits on the field its first byte is in.
+TEST_F(HostCheckRulesTest, TheViewsShowWhatTheCheckFinds) {
+  using Json = nlohmann::json;
+  const std::regex field(R"(^0x([0-9A-F]+) +\d+  0x([0-9A-F]+) +\d+  14 .*)");
+  const std::regex mark(R"(\[(info|warn): ([a-z0-9-]+)\])");
+  for (const RuleCase& row : Cases()) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir_.Write(row.name, row.make());
+    const Outcome check = RunProgram(ZDA_DUMP_FILE, {"--check", "--json", path});
+    const Json reasons = Json::parse(check.out.substr(0, check.out.find('\n')))["reasons"];
+    const Outcome json = RunProgram(ZDA_DUMP_FILE, {"--json", "--lang", "en", path});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(Json::parse(json.out)["warnings"], reasons);
+
+    const Outcome tree = RunProgram(ZDA_DUMP_FILE, {"--color", "never", "--lang", "en", path});
+    ASSERT_EQ(tree.status, 0) << tree.err;
+    std::istringstream lines(tree.out);
+    std::vector<std::string> listed;
+    bool inChecks = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("checks (")) inChecks = true;
+      if (inChecks && line.empty()) break;  // the report follows
+      if (inChecks && line.starts_with("  ")) listed.push_back(line);
+      std::smatch place;
+      if (inChecks || !std::regex_match(line, place, field)) continue;
+      const std::uint64_t begin = std::stoull(place[1], nullptr, 16);
+      const std::uint64_t end =
+          begin + std::max<std::uint64_t>(std::stoull(place[2], nullptr, 16), 1);
+      for (auto at = std::sregex_iterator(line.begin(), line.end(), mark);
+           at != std::sregex_iterator(); ++at) {
+        const std::string id = (*at)[2];
+        const auto named = std::find_if(reasons.begin(), reasons.end(), [&](const Json& reason) {
+          return reason["id"] == id && reason["offset"].is_number() &&
+                 reason["offset"].get<std::uint64_t>() >= begin &&
+                 reason["offset"].get<std::uint64_t>() < end;
+        });
+        EXPECT_NE(named, reasons.end()) << "a mark of no finding in this field: " << line;
+      }
+    }
+    ASSERT_EQ(listed.size(), reasons.size()) << tree.out;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      const Json& reason = reasons[i];
+      EXPECT_TRUE(listed[i].starts_with("  " + reason["severity"].get<std::string>())) << listed[i];
+      EXPECT_NE(listed[i].find(": " + reason["id"].get<std::string>() + ": "), std::string::npos)
+          << listed[i];
+      if (reason["offset"].is_number()) {
+        EXPECT_NE(listed[i].find("(" + std::to_string(reason["offset"].get<std::uint64_t>()) + ")"),
+                  std::string::npos)
+            << listed[i];
+      }
+    }
+  }
+}
+
+// The mark on the field a finding concerns, and the section under the coverage.
+TEST_F(HostCheckRulesTest, TheTreeMarksTheFieldAFindingStartsIn) {
+  TgaBuilder tga(TrueColor2x2());
+  tga.Append(Pixels(TrueColor2x2()));
+  tga.AppendFill(36, 0x00);
+  const std::string path = dir_.Write("trailing.tga", tga.bytes());
+  const Outcome tree = RunProgram(ZDA_DUMP_FILE, {"--color", "never", "--lang", "en", path});
+  EXPECT_NE(tree.out.find("Unkown Data  [warn: trailing-data]\n"), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find("checks (as zda-dump --check finds them): 1 warn, 1 info\n"
+                          "  info: tga-no-footer: "),
+            std::string::npos)
+      << tree.out;
+  EXPECT_NE(tree.out.find("  warn at 0x001E (30): trailing-data: 36 bytes after"),
+            std::string::npos)
+      << tree.out;
 }
 
 TEST_F(HostCheckRulesTest, EveryRuleOfTheTableHasAFixture) {
