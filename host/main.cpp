@@ -353,7 +353,8 @@ int Run(int argc, char** argv) {
   CLI::App app{
       "Shows the structure of TGA and Sun raster files, as analysed by the ZDA_IMG.zda "
       "plug-in. For a file that fails it shows the items read before the failure and why "
-      "(the structure, the offset, the numbers), in the tree, --json and --html.\nExit status: 0 "
+      "(the structure, the offset, the numbers), in the tree, --json and --html; for a file that "
+      "succeeds they show what the rules of --check find beside the items.\nExit status: 0 "
       "every file analysed, 1 some file failed (with --check: failed, or warned with --fail-on "
       "warn) or the output could not be written, 2 usage error or plug-in not loadable; a reader "
       "that goes away ends it with SIGPIPE, as any filter.",

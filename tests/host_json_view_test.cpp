@@ -85,9 +85,11 @@ Json CoverageJson(const Coverage& coverage) {
 
 // The document as one tree: the items from DecodeBlock, the coverage from the tree's items. The
 // results here carry no diagnosis of the plug-in's failure (the failure tests hold those
-// documents), so its two keys are null.
+// documents), so its two keys are null, and no findings of the rules (their tests compare them
+// with --check), so the warnings are an empty list.
 std::string WholeDocument(const FileResult& result) {
   EXPECT_FALSE(result.diagnosis) << "a diagnosis is not built whole here";
+  EXPECT_TRUE(result.findings.empty()) << "nor are the findings of the rules";
   const bool blockKept = result.analysis.success && result.analysis.blockProblem.empty();
   const DecodedBlock decoded = blockKept ? DecodeBlock(result.analysis.block) : DecodedBlock{};
   Json json;
@@ -107,6 +109,7 @@ std::string WholeDocument(const FileResult& result) {
       result.analysis.report ? Json(Cp932ToUtf8Lossy(*result.analysis.report)) : Json();
   json["diagnosis"] = Json();
   json["partialItems"] = Json();
+  json["warnings"] = Json::array();
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
