@@ -21,6 +21,7 @@
 #include "output_file.h"
 #include "platform.h"
 #include "signal_cleanup.h"
+#include "system_message.h"
 
 namespace zda::dump {
 
@@ -42,22 +43,6 @@ bool ToUtf8(UINT codePage, DWORD flags, std::string_view bytes, std::string* out
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, out->data(), utf8Length, nullptr,
                       nullptr);
   return true;
-}
-
-std::string SystemMessage(DWORD code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = "error " + std::to_string(code);
-  if (length > 0 && text != nullptr) {
-    std::string utf8;
-    std::string_view raw(text, length);
-    while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.remove_suffix(1);
-    if (ToUtf8(CP_ACP, 0, raw, &utf8)) message += ": " + utf8;
-  }
-  if (text != nullptr) LocalFree(text);
-  return message;
 }
 
 std::wstring Utf8ToWide(std::string_view utf8) {
@@ -101,6 +86,22 @@ bool WideToAnsi(const std::wstring& wide, std::string* out) {
 }
 
 }  // namespace
+
+std::string SystemMessage(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = "error " + std::to_string(code);
+  if (length > 0 && text != nullptr) {
+    std::string utf8;
+    std::string_view raw(text, length);
+    while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.remove_suffix(1);
+    if (ToUtf8(CP_ACP, 0, raw, &utf8)) message += ": " + utf8;
+  }
+  if (text != nullptr) LocalFree(text);
+  return message;
+}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   int count = 0;

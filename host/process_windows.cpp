@@ -10,6 +10,7 @@
 
 #include "check_platform.h"
 #include "platform.h"
+#include "system_message.h"
 
 namespace zda::dump {
 
@@ -41,21 +42,6 @@ std::wstring Quote(const std::wstring& argument) {
   }
   quoted.push_back(L'"');
   return quoted;
-}
-
-std::string SystemError(DWORD code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = "error " + std::to_string(code);
-  if (length > 0 && text != nullptr) {
-    std::string_view words(text, length);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.remove_suffix(1);
-    message += ": " + std::string(words);
-  }
-  if (text != nullptr) LocalFree(text);
-  return message;
 }
 
 void CloseQuietly(HANDLE& handle) {
@@ -132,14 +118,14 @@ bool MakePipe(HANDLE port, const std::wstring& name, bool toChild, ULONG_PTR key
                        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
                        1, PIPE_BYTES, PIPE_BYTES, 0, nullptr);
   if (*here == INVALID_HANDLE_VALUE) {
-    *reason = "cannot make a pipe: " + SystemError(GetLastError());
+    *reason = "cannot make a pipe: " + SystemMessage(GetLastError());
     return false;
   }
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   *there = CreateFileW(name.c_str(), toChild ? GENERIC_READ : GENERIC_WRITE, 0, &inherited,
                        OPEN_EXISTING, 0, nullptr);
   if (*there == INVALID_HANDLE_VALUE || CreateIoCompletionPort(*here, port, key, 0) == nullptr) {
-    *reason = "cannot open a pipe: " + SystemError(GetLastError());
+    *reason = "cannot open a pipe: " + SystemMessage(GetLastError());
     CloseQuietly(*here);
     CloseQuietly(*there);
     return false;
@@ -314,7 +300,7 @@ std::optional<std::size_t> ChildProcesses::Start(const std::filesystem::path& pr
   CloseQuietly(childOutput);
   CloseQuietly(error);
   if (!created) {
-    *reason = "cannot start " + PathArgument(program) + ": " + SystemError(failure);
+    *reason = "cannot start " + PathArgument(program) + ": " + SystemMessage(failure);
     CloseQuietly(child->input);
     CloseQuietly(child->output);
     return std::nullopt;
