@@ -1,7 +1,6 @@
 // zda-dump --check end to end: the verdict lines and the summary, folders and lists, the order of
 // the output whatever the workers, sharding, a worker that crashes or hangs, the exit status.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,25 +333,10 @@ TEST_F(HostCheckTest, FailsWithTwoWhenNoWorkerCanStart) {
 // On a terminal, a long run shows how far it got on stderr, and clears it before it ends.
 TEST_F(HostCheckTest, ShowsProgressOnATerminalDuringALongRun) {
   const std::string hang = dir_.Write("hang.tga", SoundTga());
-  std::vector<std::string> args = {
-      ZDA_DUMP_FILE,         "--check",   "--color", "never", "--plugin",
-      ZDA_FAULT_PLUGIN_FILE, "--timeout", "3",       sound_,  hang};
-  std::vector<std::string> environment = {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE};
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(environment);
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    execve(ZDA_DUMP_FILE, argv.data(), envp.data());
-    _exit(127);
-  }
-  std::string out;
-  char buffer[4096];
-  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(terminal);
-  waitpid(child, nullptr, 0);
+  const std::string out = RunOnTerminal(ZDA_DUMP_FILE,
+                                        {"--check", "--color", "never", "--plugin",
+                                         ZDA_FAULT_PLUGIN_FILE, "--timeout", "3", sound_, hang},
+                                        {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE});
   EXPECT_TRUE(Contains(out, "\r1 file checked: 1 ok, 0 warn, 0 fail; ")) << out;
   // Cleared with blanks before the next line, which starts at the left.
   EXPECT_TRUE(Contains(out, "      \rfail " + hang)) << out;

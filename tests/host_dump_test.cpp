@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,22 +73,7 @@ Outcome Dump(std::vector<std::string> args, std::vector<std::string> environment
 
 // Runs zda-dump on a pseudo-terminal; what it wrote there.
 std::string DumpOnTerminal(std::vector<std::string> args, std::vector<std::string> environment) {
-  args.insert(args.begin(), ZDA_DUMP_FILE);
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(environment);
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    execve(ZDA_DUMP_FILE, argv.data(), envp.data());
-    _exit(127);
-  }
-  std::string out;
-  char buffer[4096];
-  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<std::size_t>(got));
-  close(terminal);
-  waitpid(child, nullptr, 0);
-  return out;
+  return RunOnTerminal(ZDA_DUMP_FILE, std::move(args), std::move(environment));
 }
 
 // ---------------------------------------------------------------------------------------------

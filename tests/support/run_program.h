@@ -21,6 +21,11 @@ std::string ReadAll(const std::string& path);
 Outcome RunProgram(const std::string& program, std::vector<std::string> args,
                    std::vector<std::string> environment = {}, const std::string& stdoutPath = "");
 
+// Runs program with args and exactly the environment given on a pseudo-terminal, as a user at a
+// terminal would; what it wrote there (stdout and stderr both).
+std::string RunOnTerminal(const std::string& program, std::vector<std::string> args,
+                          std::vector<std::string> environment);
+
 // The NUL-terminated pointer array execve takes, pointing into texts.
 std::vector<char*> Pointers(std::vector<std::string>& texts);
 
