@@ -60,6 +60,16 @@
       itemsRead: 'items read before the failure',
       failureLegend: [['place', 'where it stopped'], ['unread', 'not read']],
       failureKeys: [['f', 'where it stopped'], ['n N', 'next / previous place or bytes not read']],
+      // What the rules of zda-dump --check find.
+      checks: 'Checks',
+      checksFound: (warn, info) => warn + ' warn, ' + info +
+        ' info, as zda-dump --check finds them',
+      noChecks: 'No rule of zda-dump --check fires',
+      severity: 'Severity',
+      fields: 'In the fields',
+      finding: 'Finding',
+      warned: 'check finding',
+      checkKeys: [['w W', 'next / previous check finding']],
     },
     ja: {
       goto: 'オフセットへ移動',
@@ -114,6 +124,15 @@
       itemsRead: '項目 (失敗の前に読まれたもの)',
       failureLegend: [['place', '止まった箇所'], ['unread', '未読']],
       failureKeys: [['f', '止まった箇所'], ['n N', '次 / 前の止まった箇所・未読のバイト']],
+      checks: 'チェック',
+      checksFound: (warn, info) => 'zda-dump --check の結果: 警告 (warn) ' + warn +
+        ' 件、情報 (info) ' + info + ' 件',
+      noChecks: 'zda-dump --check の規則はどれも該当しません',
+      severity: '重大度',
+      fields: '該当するフィールド',
+      finding: '指摘',
+      warned: 'チェックの指摘',
+      checkKeys: [['w W', '次 / 前のチェックの指摘']],
     },
   };
   const L = LABELS[document.documentElement.lang === 'ja' ? 'ja' : 'en'];
@@ -415,12 +434,68 @@
   }
 
   // ---------------------------------------------------------------------------------------
+  // What the rules of zda-dump --check find, as its --json lists them (none when the analysis
+  // failed): each marks the cells of its bytes, or of its one byte when its size is 0, unless it
+  // names no place in the file.
+
+  const LEVEL_FIELD = 14;
+  const findings = (model.warnings || []).map((found, index) => {
+    const offset = typeof found.offset === 'number' ? found.offset : null;
+    const size = found.size || 0;
+    const placed = offset !== null && offset < fileSize;
+    return {
+      index, id: found.id, severity: found.severity, text: found.text, offset, size, placed,
+      start: placed ? offset : -1,
+      end: placed ? Math.min(offset + Math.max(size, 1), fileSize) : -1,
+    };
+  });
+  // w and W step through those with a place, in file order.
+  const placedFindings = findings.filter((found) => found.placed)
+    .sort((a, b) => a.start - b.start || a.index - b.index);
+  // The marked cells as ranges that neither overlap nor touch, for the binary search.
+  const findingRanges = [];
+  for (const found of placedFindings) {
+    const last = findingRanges[findingRanges.length - 1];
+    if (last && found.start <= last.end) last.end = Math.max(last.end, found.end);
+    else findingRanges.push({ start: found.start, end: found.end });
+  }
+
+  // The fields each finding starts in, as the tree of zda-dump marks them: the items at level 14
+  // whose bytes (the one byte at their offset when their size is 0) hold the finding's offset.
+  const findingsOfItem = new Map();
+  const fieldsOfFinding = findings.map(() => []);
+  (function markFields() {
+    const located = findings.filter((found) => found.offset !== null)
+      .sort((a, b) => a.offset - b.offset || a.index - b.index);
+    if (located.length === 0) return;
+    for (const item of items) {
+      if (item.level !== LEVEL_FIELD || item.offset === undefined || item.size === undefined) {
+        continue;
+      }
+      const end = item.offset + Math.max(item.size, 1);
+      let low = 0, high = located.length;
+      while (low < high) {
+        const middle = (low + high) >> 1;
+        if (located[middle].offset < item.offset) low = middle + 1;
+        else high = middle;
+      }
+      for (let at = low; at < located.length && located[at].offset < end; at++) {
+        if (!findingsOfItem.has(item.id)) findingsOfItem.set(item.id, []);
+        findingsOfItem.get(item.id).push(located[at].index);
+        fieldsOfFinding[located[at].index].push(item.id);
+      }
+    }
+  })();
+  const findingLine = (found) => found.severity + ': ' + found.id + ': ' + found.text;
+
+  // ---------------------------------------------------------------------------------------
   // The selection: an item, or a range of bytes no item holds; the hex cursor; the hover.
 
   const state = {
     item: -1,          // the selected item, -1 for none
     range: null,       // the highlighted bytes {start, end}, or null
     place: false,      // whether the selection is where a failed analysis stopped
+    finding: -1,       // the selected finding of the checks, -1 for none
     cursor: 0,         // the byte the hex cursor stands on
     hover: null,       // the range under the pointer
     hoverItem: -1,
@@ -456,6 +531,7 @@
     const opts = options || {};
     state.item = id;
     state.place = false;
+    state.finding = -1;
     const item = id >= 0 ? items[id] : null;
     state.range = item ? itemRange(item) : null;
     if (item && opts.cursor === undefined && item.offset !== undefined && item.offset < fileSize) {
@@ -485,6 +561,7 @@
     }
     state.item = -1;
     state.place = false;
+    state.finding = -1;
     state.cursor = at;
     const gap = rangeHolding(gapRanges, at) || rangeHolding(unreadRanges, at);
     state.range = gap ? { start: gap.start, end: gap.end } : { start: at, end: at + 1 };
@@ -499,10 +576,27 @@
     const opts = options || {};
     state.item = -1;
     state.place = true;
+    state.finding = -1;
     state.range = { start: place.start, end: place.end };
     state.cursor = opts.cursor !== undefined ? opts.cursor : place.start;
     if (!opts.keepHash) setHash(opts.cursor !== undefined ? '#' + hex(opts.cursor) : '#failure');
     showInHex({ whole: opts.cursor === undefined, scrollHex: opts.scrollHex });
+    refresh();
+  }
+
+  // Selects a finding of the checks: its bytes, brought into view whole, and the first field it
+  // starts in shown in the tree. A finding with no place in the file selects no bytes.
+  function selectFinding(index, options) {
+    const opts = options || {};
+    const found = findings[index];
+    state.item = -1;
+    state.place = false;
+    state.finding = index;
+    state.range = found.placed ? { start: found.start, end: found.end } : null;
+    if (found.placed) state.cursor = found.start;
+    if (fieldsOfFinding[index].length) revealItem(fieldsOfFinding[index][0]);
+    if (!opts.keepHash) setHash('#warning-' + index);
+    if (found.placed) showInHex({ whole: true });
     refresh();
   }
 
@@ -646,7 +740,7 @@
   function makeTreeRow() {
     const row = document.createElement('div');
     row.setAttribute('role', 'treeitem');
-    for (const part of ['twisty', 'name', 'value', 'where']) {
+    for (const part of ['twisty', 'name', 'value', 'badge', 'where']) {
       const span = document.createElement('span');
       span.className = part;
       row.appendChild(span);
@@ -660,7 +754,7 @@
       return;
     }
     const item = items[state.visible[index]];
-    const [twisty, name, value, where] = row.children;
+    const [twisty, name, value, badge, where] = row.children;
     row.classList.remove('stop');
     row.dataset.item = item.id;
     row.style.paddingLeft = (6 + item.depth * 14) + 'px';
@@ -669,18 +763,37 @@
     name.textContent = item.name;
     value.textContent = valueLine(item);
     where.textContent = item.offset !== undefined ? hex(item.offset) : '';
+    drawBadge(badge, findingsOfItem.get(item.id));
     row.title = item.texts.map((text) => text.text).join('\n');
     row.setAttribute('aria-selected', item.id === state.item ? 'true' : 'false');
     if (item.hasChildren) row.setAttribute('aria-expanded', open ? 'true' : 'false');
     else row.removeAttribute('aria-expanded');
     row.classList.toggle('selected', item.id === state.item);
-    row.classList.toggle('parent', state.item >= 0 && isAncestor(item.id, state.item));
+    row.classList.toggle('parent', (state.item >= 0 && isAncestor(item.id, state.item)) ||
+                         (state.finding >= 0 && fieldsOfFinding[state.finding].includes(item.id)));
     row.classList.toggle('hover', item.id === state.hoverItem);
+  }
+
+  // The mark of a field that findings of the checks start in: the heavier severity, how many, and
+  // each in full on hover. A click on it selects the first.
+  function drawBadge(badge, marks) {
+    if (!marks) {
+      badge.textContent = '';
+      badge.className = 'badge';
+      badge.removeAttribute('title');
+      badge.removeAttribute('data-finding');
+      return;
+    }
+    const severity = marks.some((at) => findings[at].severity === 'warn') ? 'warn' : 'info';
+    badge.textContent = severity + (marks.length > 1 ? ' ×' + marks.length : '');
+    badge.className = 'badge ' + severity;
+    badge.title = marks.map((at) => findingLine(findings[at])).join('\n');
+    badge.dataset.finding = marks[0];
   }
 
   // The last row of a failure's tree: the items above it are those read before the failure.
   function drawStopRow(row) {
-    const [twisty, name, value, where] = row.children;
+    const [twisty, name, value, badge, where] = row.children;
     row.removeAttribute('data-item');
     row.classList.add('stop');
     row.classList.remove('selected', 'parent', 'hover');
@@ -689,6 +802,7 @@
     name.textContent = L.stoppedHere;
     value.textContent = items.length ? L.stoppedDetail : '';
     where.textContent = place ? hex(place.offset) : '';
+    drawBadge(badge, null);
     row.title = items.length ? L.stoppedHere + ': ' + L.stoppedDetail : L.stoppedHere;
     row.setAttribute('aria-selected', state.place ? 'true' : 'false');
     row.removeAttribute('aria-expanded');
@@ -730,6 +844,8 @@
     if (!row) return;
     if (row.dataset.item === undefined) {
       if (place) selectPlace();
+    } else if (event.target.dataset.finding !== undefined) {
+      selectFinding(Number(event.target.dataset.finding));
     } else {
       const id = Number(row.dataset.item);
       if (event.target.classList.contains('twisty')) toggle(id, !state.expanded[id]);
@@ -853,6 +969,7 @@
         classes += ' unread';
       } else classes += (segment & 1) ? ' band-b' : ' band-a';
       if (inPlace(offset)) classes += ' place';
+      if (findingRanges.length && rangeHolding(findingRanges, offset)) classes += ' warned';
       if (overlapRanges.length && rangeHolding(overlapRanges, offset)) classes += ' overlap';
       if (value < 0) classes += ' none';
       if (state.range && offset >= state.range.start && offset < state.range.end) {
@@ -1016,6 +1133,7 @@
       }
     };
     hatch(gapRanges, cssVar('--gap'), lane('items'));
+    drawFindings(context, width, ratio, lane);
     hatch(overlapRanges, cssVar('--overlap'), lane('marks'));
     hatch(beyondRanges, cssVar('--hover'), lane('marks'));
     if (stripEnd > fileSize) {
@@ -1024,6 +1142,22 @@
     }
     if (failed) drawFailure(context, width, ratio, lane);
     drawStripMarks();
+  }
+
+  // The findings of the checks on the middle lane, at least 3 px wide so that one byte of a large
+  // file shows; the overlaps and the claims past the end, which have findings of their own, are
+  // drawn over them.
+  function drawFindings(context, width, ratio, lane) {
+    if (findingRanges.length === 0) return;
+    const x = (offset) => offset / stripEnd * width;
+    const [top, bottom] = lane('marks');
+    const mark = 3 * ratio;
+    context.fillStyle = cssVar('--warned');
+    for (const range of findingRanges) {
+      const x0 = Math.min(Math.floor(x(range.start)), width - mark);
+      const x1 = Math.max(Math.ceil(x(range.end)), x0 + mark);
+      context.fillRect(x0, top, x1 - x0, bottom - top);
+    }
   }
 
   // A failure: the bytes not read hatched on the upper lane; the place on the middle lane, at
@@ -1117,8 +1251,9 @@
       ? [place && swatch('mark place', cssVar('--failure'), failureLabel.place),
          unreadRanges.length && swatch('unread', '', failureLabel.unread)].filter(Boolean)
       : [swatch('gap', cssVar('--gap'), label.gap),
+         findingRanges.length && swatch('mark warned', cssVar('--warned'), L.warned),
          swatch('mark', cssVar('--overlap'), label.overlap),
-         swatch('mark', cssVar('--hover'), label.beyond)];
+         swatch('mark', cssVar('--hover'), label.beyond)].filter(Boolean);
     legend.append(depths, ...marks,
                   swatch('selection', cssVar('--strip-selection'), label.selection),
                   swatch('view', '', label.view));
@@ -1153,7 +1288,12 @@
     info.dataset.item = state.item;
     info.dataset.start = range ? range.start : '';
     info.dataset.end = range ? range.end : '';
+    info.dataset.finding = state.finding;
     document.body.dataset.cursor = state.cursor;
+    if (state.finding >= 0) {
+      drawFindingInfo(info);
+      return;
+    }
     if (state.item < 0) {
       if (!range) return;
       if (state.place) {
@@ -1187,6 +1327,44 @@
                  text.text);
       info.append(box);
     }
+    for (const at of findingsOfItem.get(item.id) || NONE) {
+      const found = findings[at];
+      const box = element('div', undefined, 'text finding ' + found.severity);
+      const link = element('a', found.severity + ': ' + found.id);
+      link.addEventListener('click', () => selectFinding(at));
+      const kind = element('span', undefined, 'kind');
+      kind.append(link);
+      box.append(kind, found.text);
+      info.append(box);
+    }
+  }
+
+  // A finding of the checks: its id and severity, its bytes, the fields it starts in (those the
+  // tree marks), and its words.
+  function drawFindingInfo(info) {
+    const found = findings[state.finding];
+    const fields = fieldsOfFinding[found.index];
+    if (fields.length) {
+      const path = element('div', L.fields + ': ', 'path');
+      fields.forEach((id, at) => {
+        const link = element('a', items[id].name);
+        link.addEventListener('click', () => selectItem(id));
+        path.append(...(at ? [', ', link] : [link]));
+      });
+      info.append(path);
+    }
+    info.append(element('h2', found.id));
+    const table = found.offset !== null ? rangeTable(found.offset, found.size) : element('table');
+    const addRow = (label, text) => {
+      const row = table.insertRow();
+      row.append(element('th', label), element('td', text));
+    };
+    if (found.offset === null) addRow(L.offset, L.noPlace);
+    addRow(L.severity, found.severity);
+    info.append(table);
+    const box = element('div', undefined, 'text finding ' + found.severity);
+    box.append(element('span', L.finding, 'kind'), found.text);
+    info.append(box);
   }
 
   // Where a failed analysis stopped: the place as the reason names it (its end may lie past the
@@ -1304,7 +1482,11 @@
     const current = state.item < 0 && state.range && gapEntryOf.has(state.range.start);
     if (current) gapList.show(gapEntryOf.get(state.range.start));
     gapList.draw();
-    const row = current && gapBox.querySelector('.row.current');
+    keepInSide(current && gapBox.querySelector('.row.current'));
+  }
+
+  // Scrolls the side pane just enough to show a row of one of its lists.
+  function keepInSide(row) {
     if (!row) return;
     const side = $('side');
     const box = side.getBoundingClientRect(), at = row.getBoundingClientRect();
@@ -1320,6 +1502,65 @@
     if (!target) target = forward ? stops[0] : stops[stops.length - 1];
     if (target.place) selectPlace();
     else if (target.start < fileSize) selectByte(target.start, { whole: true });
+  }
+
+  // The findings of the checks, one row each in the order of --json (by offset, those without
+  // one first): severity, offset, id and words, drawn like the views (a file can have thousands of
+  // gaps, each a finding).
+  function makeCheckRow() {
+    const row = document.createElement('div');
+    row.append(element('span', undefined, 'severity'), element('span', undefined, 'at'),
+               element('span', undefined, 'id'), element('span', undefined, 'who'));
+    return row;
+  }
+
+  function drawCheckRow(row, index) {
+    const found = findings[index];
+    const [severity, at, id, text] = row.children;
+    row.className = 'row entry ' + found.severity;
+    row.dataset.finding = index;
+    severity.textContent = found.severity;
+    at.textContent = found.offset !== null ? hex(found.offset) : '—';
+    id.textContent = found.id;
+    text.textContent = found.text;
+    row.title = findingLine(found);
+    row.classList.toggle('current', state.finding === index);
+  }
+
+  const checkBox = $('checks');
+  checkBox.style.height = Math.min(findings.length, 10) * ROW + 'px';
+  const checkList = VirtualList(checkBox, makeCheckRow, drawCheckRow);
+  checkBox.addEventListener('click', (event) => {
+    const row = event.target.closest('.row');
+    if (row && row.dataset.finding !== undefined) selectFinding(Number(row.dataset.finding));
+  });
+
+  function markCurrentFinding() {
+    if (state.finding >= 0) checkList.show(state.finding);
+    checkList.draw();
+    if (state.finding >= 0) keepInSide(checkBox.querySelector('.row.current'));
+  }
+
+  // w and W: the next or previous finding with a place; from a finding, the next in the panel's
+  // order, else the first at or after the cursor (the last before it).
+  function stepFinding(forward) {
+    const list = placedFindings;
+    if (list.length === 0) return;
+    const current = state.finding >= 0 ? list.indexOf(findings[state.finding]) : -1;
+    let at;
+    if (state.finding >= 0 && current < 0) {
+      at = forward ? 0 : list.length - 1;  // those without a place come first in the panel
+    } else if (current >= 0) {
+      at = (current + (forward ? 1 : list.length - 1)) % list.length;
+    } else if (forward) {
+      at = list.findIndex((found) => found.start >= state.cursor);
+      if (at < 0) at = 0;
+    } else {
+      at = list.length - 1;
+      while (at >= 0 && list[at].start >= state.cursor) at--;
+      if (at < 0) at = list.length - 1;
+    }
+    selectFinding(list[at].index);
   }
 
   // ---------------------------------------------------------------------------------------
@@ -1429,6 +1670,11 @@
           break;
         case 'n': stepGap(true); break;
         case 'N': stepGap(false); break;
+        case 'w':
+        case 'W':
+          if (placedFindings.length === 0) done = false;
+          else stepFinding(event.key === 'w');
+          break;
         case 'c':
           copy(hex(state.place ? place.offset : state.range ? state.range.start : state.cursor));
           break;
@@ -1453,6 +1699,7 @@
     hexView.draw();
     drawInfo();
     markCurrentGap();
+    markCurrentFinding();
     drawStripMarks();
   }
 
@@ -1471,6 +1718,10 @@
     }
     if (hash === 'failure' && place) {
       selectPlace({ keepHash: true });
+      return true;
+    }
+    if ((match = /^warning-(\d+)$/.exec(hash)) && Number(match[1]) < findings.length) {
+      selectFinding(Number(match[1]), { keepHash: true });
       return true;
     }
     if ((match = /^0x([0-9a-fA-F]+)$/.exec(hash)) && parseInt(match[1], 16) < cellCount) {
@@ -1510,6 +1761,21 @@
     banner.hidden = false;
   }
 
+  // The checks' panel: its findings, or that none fires. A failed analysis is judged by its
+  // failure alone, so its page has no panel.
+  function showChecks() {
+    if (failed) {
+      for (const id of ['checks-head', 'checks-summary', 'checks']) $(id).hidden = true;
+      return;
+    }
+    let warn = 0;
+    for (const found of findings) if (found.severity === 'warn') warn++;
+    $('checks-summary').textContent = findings.length
+      ? L.checksFound(warn, findings.length - warn) : L.noChecks;
+    checkBox.hidden = findings.length === 0;
+    checkList.setCount(findings.length);
+  }
+
   function start() {
     for (const node of document.querySelectorAll('[data-label]')) {
       node.textContent = L[node.dataset.label];
@@ -1534,12 +1800,13 @@
     const keyList = failed
       ? L.keys.filter(([key]) => key !== 'n N')
         .concat(L.failureKeys.filter(([key]) => place || key !== 'f'))
-      : L.keys;
+      : L.keys.concat(placedFindings.length ? L.checkKeys : []);
     for (const [key, what] of keyList) keys.append(element('kbd', key), ' ' + what + '  ');
     if (failed) showFailure();
     if (model.report) $('report').textContent = model.report;
     else $('report-box').hidden = true;
     gapList.setCount(gapEntries.length);
+    showChecks();
     rebuildTree();
     hexView.setCount(rowCount);
     // The strip is drawn when its size is first known (its ResizeObserver), once.

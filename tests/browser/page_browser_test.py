@@ -2,8 +2,8 @@
 """zda-dump --html in a real browser: headless Chromium, driven by Selenium, runs one table of
 scenarios (an action, then the item that must be selected and the bytes that must be
 highlighted), checks that the page asked the network for nothing and logged no error, and writes
-screenshots of the sample in light, dark, Japanese and 800 px wide, and of a file whose analysis
-fails.
+screenshots of the sample in light, dark, Japanese and 800 px wide, of a file whose analysis
+fails and of one the checks warn about.
 
 Exit status 77 (skipped) when Chromium, its driver or Selenium is missing, except under CI=true,
 where that is a failure.
@@ -84,6 +84,15 @@ def tga_with_many_gaps() -> bytes:
     return body + struct.pack("<II", 0, directory_offset) + b"TRUEVISION-XFILE.\0"
 
 
+def tga_with_warnings() -> bytes:
+    """A 4 x 2 TGA file of the original format (no footer) that zda-dump --check warns about
+    twice: bits 6-7 of its Image Descriptor (0x11) set, and 36 bytes after its image data (0x40).
+    Its lack of a footer is a finding without a place."""
+    image_id = b"warnings here!"
+    header = struct.pack("<BBBHHBHHHHBB", len(image_id), 0, 2, 0, 0, 0, 0, 0, 4, 2, 32, 0xC8)
+    return header + image_id + bytes(range(32)) + b"\xab" * 36
+
+
 def tga_in_pieces() -> bytes:
     """A 512 x 1100 true-colour TGA file of 2.2 MB whose bytes differ from their neighbours: its
     page carries them in three pieces."""
@@ -114,7 +123,8 @@ def flat_items(model, key="items"):
         if "levelMark" in item:
             return
         entry = dict(name=item["name"], offset=item.get("offset"), size=item.get("size"),
-                     value=item.get("value"), parent=parent, depth=depth, id=len(items))
+                     value=item.get("value"), level=item.get("level"), parent=parent,
+                     depth=depth, id=len(items))
         items.append(entry)
         for child in item["children"]:
             add(child, entry["id"], depth + 1)
@@ -159,6 +169,24 @@ def unread_ranges(model):
     return ranges
 
 
+def finding_cells(finding, file_size):
+    """The cells of the hex view a finding of the checks marks, [start, end): its bytes, the byte
+    at its offset when its size is 0; None when it names no place in the file."""
+    if finding["offset"] is None or finding["offset"] >= file_size:
+        return None
+    return (finding["offset"], min(finding["offset"] + max(finding["size"], 1), file_size))
+
+
+def finding_fields(items, finding):
+    """The fields the tree of zda-dump marks for a finding: the items at level 14 whose bytes (the
+    byte at their offset when their size is 0) hold its offset."""
+    at = finding["offset"]
+    return [item["id"] for item in items
+            if at is not None and item["level"] == 14 and item["offset"] is not None and
+            item["size"] is not None and item["offset"] <= at < item["offset"] +
+            max(item["size"], 1)]
+
+
 def holder(items, offset):
     """The innermost item that holds a byte: the deepest, and of two as deep the later."""
     best = None
@@ -201,6 +229,8 @@ class Page:
             const row = document.querySelector('#tree .row.selected');
             return {
               item: Number(info.dataset.item),
+              finding: Number(info.dataset.finding),
+              info: info.textContent,
               start: info.dataset.start === '' ? null : Number(info.dataset.start),
               end: info.dataset.end === '' ? null : Number(info.dataset.end),
               cursor: Number(document.body.dataset.cursor),
@@ -291,6 +321,8 @@ def main():
     # Larger than the 64 MiB a page carries whole.
     large = out / "large.tga"
     write_sparse_tga(large, 4096, 4097)
+    warned = out / "warned.tga"
+    warned.write_bytes(tga_with_warnings())
 
     # A file whose analysis fails still gets its page, with exit status 1.
     def page(path, name, *options, status=0):
@@ -320,6 +352,14 @@ def main():
     many_url = page(many, "many.html", "--lang", "en")
     pieces_url = page(pieces, "pieces.html", "--lang", "en", "--html-bytes", "all")
     large_url = page(large, "large.html", "--lang", "en", "--html-bytes", "all")
+    warned_url = page(warned, "warned.html", "--lang", "en")
+    warned_ja_url = page(warned, "warned-ja.html", "--lang", "ja")
+    warned_model = model(warned)
+    warned_items = flat_items(warned_model)
+    warnings = warned_model["warnings"]
+    assert [(w["id"], w["offset"]) for w in warnings] == [
+        ("tga-no-footer", None), ("tga-descriptor-reserved-bits", 0x11),
+        ("trailing-data", 0x40)], warnings
     many_model = model(many)
     many_items = flat_items(many_model)
     many_stops = sorted([(r["offset"], r["offset"] + r["size"], kind)
@@ -855,6 +895,143 @@ def main():
                 driver.set_window_size(width, height)
                 p.settle()
 
+            # The checks: the panel lists what zda-dump --check finds, the hex view marks their
+            # bytes, the strip their place, and the tree the fields they start in, by the rule of
+            # the tree of zda-dump.
+            def seen_checks():
+                return driver.execute_script("""
+                    const box = (id) => document.getElementById(id);
+                    const swatch = document.querySelector('#legend .swatch.warned');
+                    const strip = box('strip');
+                    const copy = document.createElement('canvas');
+                    copy.width = strip.width;
+                    copy.height = strip.height;
+                    const context = copy.getContext('2d', { willReadFrequently: true });
+                    context.drawImage(strip, 0, 0);
+                    const ratio = strip.height / 28;
+                    return {
+                      head: box('checks-head').hidden ? null : box('checks-head').textContent,
+                      summary: box('checks-summary').hidden ? null
+                        : box('checks-summary').textContent,
+                      listed: box('checks').hidden ? 0 : box('checks').offsetHeight,
+                      rows: [...document.querySelectorAll('#checks .row')]
+                        .filter((r) => r.style.display !== 'none')
+                        .map((r) => [Number(r.dataset.finding), r.textContent]),
+                      warned: [...document.querySelectorAll('#hex .b.warned')]
+                        .map((cell) => Number(cell.dataset.o)),
+                      badges: [...document.querySelectorAll('#tree .row')]
+                        .filter((r) => r.style.display !== 'none' &&
+                                       r.querySelector('.badge').textContent)
+                        .map((r) => [Number(r.dataset.item),
+                                     r.querySelector('.badge').textContent]),
+                      legend: box('legend').textContent,
+                      keys: box('keys').textContent,
+                      swatch: swatch ? getComputedStyle(swatch).backgroundColor : null,
+                      pixels: arguments[0].map((at) => 'rgb(' + [...context.getImageData(
+                        Math.floor(at / arguments[1] * strip.width) + 1, Math.floor(17.5 * ratio),
+                        1, 1).data.slice(0, 3)].join(', ') + ')'),
+                    };""", [w["offset"] for w in warnings if w["offset"] is not None],
+                    warned_model["fileSize"])
+
+            def expect_checks(summary, legend):
+                def check(state):
+                    seen = seen_checks()
+                    problems = []
+                    if summary not in (seen["summary"] or ""):
+                        problems.append(f"the summary {seen['summary']!r}")
+                    if [at for at, _ in seen["rows"]] != list(range(len(warnings))):
+                        problems.append(f"the panel lists {seen['rows']}")
+                    for (at, text), found in zip(seen["rows"], warnings):
+                        where = "—" if found["offset"] is None else f"0x{found['offset']:X}"
+                        for word in (found["severity"], found["id"], where, found["text"]):
+                            if word not in text:
+                                problems.append(f"no {word!r} in the row {text!r}")
+                    cells = [finding_cells(found, warned_model["fileSize"]) for found in warnings]
+                    want = sorted({o for at in cells if at for o in range(*at)})
+                    if seen["warned"] != want:
+                        problems.append(f"bytes marked {seen['warned']}, not {want}")
+                    # The rows in sight: the tree opens two levels at first.
+                    fields = sorted({(i, "warn") for found in warnings
+                                     for i in finding_fields(warned_items, found)
+                                     if i in state["rows"]})
+                    if not fields or sorted(map(tuple, seen["badges"])) != fields:
+                        problems.append(f"tree marks {seen['badges']}, not {fields}")
+                    if legend not in seen["legend"]:
+                        problems.append(f"no {legend!r} in the legend")
+                    if "w W" not in seen["keys"]:
+                        problems.append("no w W among the keys")
+                    if any(pixel != seen["swatch"] for pixel in seen["pixels"]):
+                        problems.append(f"the strip shows {seen['pixels']} at the findings, not "
+                                        f"{seen['swatch']}")
+                    return problems
+                return check
+
+            def expect_no_checks(summary):
+                def check(state):
+                    seen = seen_checks()
+                    problems = []
+                    if seen["summary"] != summary:
+                        problems.append(f"the summary {seen['summary']!r}, not {summary!r}")
+                    if seen["listed"] or seen["warned"] or seen["badges"] or seen["swatch"]:
+                        problems.append(f"findings shown: {seen}")
+                    if summary is None and seen["head"] is not None:
+                        problems.append("a checks' panel on a failure's page")
+                    if "w W" in seen["keys"]:
+                        problems.append("w W among the keys with nothing to step through")
+                    return problems
+                return check
+
+            # A finding selected: its bytes highlighted, the info pane and the panel's row on it,
+            # the fields it starts in marked in the tree.
+            def expect_finding(index):
+                found = warnings[index]
+                def check(state):
+                    cells = finding_cells(found, warned_model["fileSize"])
+                    problems = []
+                    got = (state["item"], state["finding"], state["start"], state["end"])
+                    want = (-1, index) + (cells or (None, None))
+                    if got != want:
+                        problems.append(f"selection {got}, not {want}")
+                    if state["cells"] != (list(cells) if cells else None):
+                        problems.append(f"highlighted cells {state['cells']}, not {cells}")
+                    if found["text"] not in state["info"] or found["id"] not in state["info"]:
+                        problems.append(f"the info pane shows {state['info']!r}")
+                    if state["hash"] != f"#warning-{index}":
+                        problems.append(f"hash {state['hash']}")
+                    seen = driver.execute_script("""
+                        return {
+                          current: [...document.querySelectorAll('#checks .row.current')]
+                            .map((r) => Number(r.dataset.finding)),
+                          parents: [...document.querySelectorAll('#tree .row.parent')]
+                            .filter((r) => r.querySelector('.badge').textContent)
+                            .map((r) => Number(r.dataset.item)),
+                        };""")
+                    if seen["current"] != [index]:
+                        problems.append(f"the panel marks {seen['current']}")
+                    fields = finding_fields(warned_items, found)
+                    if sorted(seen["parents"]) != fields:
+                        problems.append(f"tree rows {seen['parents']} shown with their mark, "
+                                        f"not {fields}")
+                    return problems
+                return check
+
+            def click_finding(index):
+                driver.find_element(By.CSS_SELECTOR,
+                                    f'#checks .row[data-finding="{index}"]').click()
+
+            def click_badge(name):
+                for row in driver.find_elements(By.CSS_SELECTOR, "#tree .row"):
+                    if row.is_displayed() and row.find_element(By.CLASS_NAME, "name").text == name:
+                        row.find_element(By.CLASS_NAME, "badge").click()
+                        return
+                raise AssertionError(f"no tree row {name!r} in sight")
+
+            def expect_info(words):
+                def check(state):
+                    return [f"no {word!r} in the info pane" for word in words
+                            if word not in state["info"]]
+                return check
+
             scenarios = [
                 ("open the page", lambda: p.open(sample_url),
                  lambda state: [] if state["item"] == 0 else [f"item {state['item']} selected"]),
@@ -965,6 +1142,31 @@ def main():
                  expect_value(many_items, 0xBE04)),
                 ("Escape in the filter", lambda: p.keys("/", Keys.ESCAPE), lambda state: []),
 
+                # What the checks find, beside what it concerns.
+                ("a file the checks warn about: the panel, the marked bytes and fields",
+                 lambda: p.open(warned_url),
+                 both(expect_start, expect_checks("2 warn, 1 info", "check finding"))),
+                ("click a finding in the panel", lambda: click_finding(2), expect_finding(2)),
+                ("w goes round to the first finding with a place", lambda: p.keys("w"),
+                 expect_finding(1)),
+                ("W goes back", lambda: p.keys("W"), expect_finding(2)),
+                ("a finding without a place selects no bytes", lambda: click_finding(0),
+                 expect_finding(0)),
+                ("w from it goes to the first with a place", lambda: p.keys("w"),
+                 expect_finding(1)),
+                ("a click on the mark of a field in the tree",
+                 lambda: (p.keys(Keys.HOME), click_badge("Unkown Data")), expect_finding(2)),
+                ("reload with #warning-1", lambda: p.open(warned_url + "#warning-1"),
+                 expect_finding(1)),
+                ("a marked byte selects its field, whose pane tells the finding",
+                 lambda: p.click_byte(0x41),
+                 both(expect_holder(warned_items, 0x41),
+                      expect_info(["warn: trailing-data", warnings[2]["text"]]))),
+                ("the checks in Japanese", lambda: p.open(warned_ja_url),
+                 expect_checks("警告 (warn) 2 件、情報 (info) 1 件", "チェックの指摘")),
+                ("a file no rule fires on says so", lambda: p.open(sample_url),
+                 expect_no_checks("No rule of zda-dump --check fires")),
+
                 # Bytes in pieces; a file larger than a page carries.
                 ("every byte of a file in three pieces", lambda: p.open(pieces_url + "#0xC0000"),
                  expect_cells([0xBFFFE, 0xBFFFF, 0xC0000, 0xC0001])),
@@ -1004,7 +1206,7 @@ def main():
                           p.keys(Keys.HOME), click_stop_row()),
                  expect_place(field_model)),
                 ("reload with #failure", lambda: p.open(field_url + "#failure"),
-                 expect_place(field_model)),
+                 both(expect_place(field_model), expect_no_checks(None))),
                 ("a file cut short: the place runs past the end of the file",
                  lambda: p.open(cut_url),
                  both(expect_banner(cut_model, "The analysis failed"), expect_place(cut_model),
@@ -1067,6 +1269,13 @@ def main():
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
             p.open(japanese_url + f"#item-{shot_item}")
             driver.save_screenshot(str(out / "page-ja.png"))
+            p.open(warned_url + "#warning-1")
+            driver.save_screenshot(str(out / "page-warnings.png"))
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+            p.open(warned_url + "#warning-1")
+            driver.save_screenshot(str(out / "page-warnings-dark.png"))
+            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
             failure_item = next(i["id"] for i in field_items if i["name"] == "Field Size")
             p.open(field_url + f"#item-{failure_item}")
             driver.save_screenshot(str(out / "page-failure.png"))
@@ -1086,7 +1295,8 @@ def main():
 
     print(f"screenshots: {out / 'page-light.png'}, {out / 'page-dark.png'}, "
           f"{out / 'page-ja.png'}, {out / 'page-narrow.png'}, {out / 'page-failure.png'}, "
-          f"{out / 'page-failure-dark.png'}")
+          f"{out / 'page-failure-dark.png'}, {out / 'page-warnings.png'}, "
+          f"{out / 'page-warnings-dark.png'}")
     if failures:
         print(f"{len(failures)} problem(s)")
         return 1
