@@ -192,7 +192,7 @@ std::vector<RuleCase> Cases() {
        {"tga-color-mapped-without-map"},
        1},
       {"tga-color-map-spec-without-map",
-       "spec.tga",
+       "map-fields.tga",
        [] { return WithHeader([](auto& h) { h.colorMapEntrySize = 24; }); },
        {"tga-color-map-spec-without-map"},
        3},
