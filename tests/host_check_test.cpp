@@ -229,6 +229,7 @@ TEST_F(HostCheckTest, ReadsTheFilesOfAList) {
       "/bin/sh",
       {"-c", "cd \"$ZDA_TEST_DIR\" && exec \"$0\" --check --files-from list.txt", ZDA_DUMP_FILE},
       {"ZDA_TEST_DIR=" + named.Path().string()});
+  ASSERT_FALSE(dash.out.empty()) << dash.err;
   EXPECT_EQ(Lines(dash.out).front(), "ok   -") << dash.out << dash.err;
   // A FILE "-" is standard input, under the name --name gives.
   const Outcome piped = CheckFromStdin(odd_, {"--name", "odd.tga", "-"});
@@ -299,7 +300,8 @@ TEST_F(HostCheckTest, IsolatesAFileThatCrashesOrHangsTheAnalysis) {
       RunProgram(ZDA_DUMP_FILE,
                  {"--check", "--plugin", ZDA_FAULT_PLUGIN_FILE, "-j", "2", "--timeout", "2", sound_,
                   crash, odd_, hang, raster_, crash, sound_},
-                 {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE});
+                 // A sanitizer build would turn the crash into its report and an exit status.
+                 {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE, "ASAN_OPTIONS=handle_segv=0"});
   EXPECT_EQ(run.status, 1) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 8u) << run.out << run.err;

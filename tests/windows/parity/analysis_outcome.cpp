@@ -80,7 +80,8 @@ std::string ExtensionOfName(const std::string& caseName) {
 
 DWORD ProbeMemory(const AnalysisCalls& calls, const FileHead& file, const std::string& extension) {
   std::vector<char> buffer(PROBE_BUFFER_SIZE, 0);
-  std::memcpy(buffer.data(), file.bytes.data(), file.bytes.size());
+  // An empty file has no bytes to copy, and maybe no buffer to copy them from.
+  if (!file.bytes.empty()) std::memcpy(buffer.data(), file.bytes.data(), file.bytes.size());
   const auto size = static_cast<std::uint32_t>(file.size);
   for (std::size_t i = 0; i < 4; ++i) {
     buffer[api::PROBE_SIZE_OFFSET + i] = static_cast<char>(size >> (8 * i));  // little-endian
