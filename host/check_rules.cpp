@@ -30,8 +30,8 @@ constexpr Rule RULES[] = {
      "hold 8, 16-bit grey holds 8, others none"},
     {"tga-color-mapped-without-map", Severity::WARN, "TGA",
      "a colour-mapped image type (1, 9, 32, 33) with Color Map Type 0"},
-    {"tga-color-map-spec-without-map", Severity::INFO, "TGA",
-     "Color Map Type 0 with a colour map specification that is not all zero"},
+    {"tga-color-map-fields-without-map", Severity::INFO, "TGA",
+     "Color Map Type 0 with colour map fields that are not all zero"},
     {"tga-no-footer", Severity::INFO, "TGA", "no TGA 2.0 footer: a file of the original format"},
     {"tga-extension-size-not-495", Severity::WARN, "TGA",
      "the extension area's Extension Size is not 495"},
@@ -382,8 +382,8 @@ void CheckTgaHeader(const Facts& facts, Findings& out) {
       facts.colorMapLength && facts.colorMapEntrySize &&
       (facts.firstEntryIndex->value | facts.colorMapLength->value |
        facts.colorMapEntrySize->value) != 0) {
-    out.Add("tga-color-map-spec-without-map",
-            "Color Map Type 0, but the colour map specification holds " +
+    out.Add("tga-color-map-fields-without-map",
+            "Color Map Type 0, but its colour map fields hold " +
                 Number(facts.firstEntryIndex->value) + ", " + Number(facts.colorMapLength->value) +
                 ", " + Number(facts.colorMapEntrySize->value),
             facts.firstEntryIndex->offset, 5);
