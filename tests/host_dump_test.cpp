@@ -67,6 +67,10 @@ Bytes SunRasterFile(std::uint32_t type = 1) {
 // ---------------------------------------------------------------------------------------------
 // Running zda-dump.
 
+// The options of each way zda-dump writes a file (none: the tree).
+const std::vector<std::vector<std::string>> EVERY_MODE = {{},         {"--json"}, {"--probe"},
+                                                          {"--html"}, {"--raw"},  {"--raw-report"}};
+
 Outcome Dump(std::vector<std::string> args, std::vector<std::string> environment = {}) {
   return RunProgram(ZDA_DUMP_FILE, std::move(args), std::move(environment));
 }
@@ -769,12 +773,7 @@ TEST_F(HostDumpTest, EndsWithSigpipeWhenTheReaderGoesAway) {
   std::filesystem::create_directories(spoolDir);
   const std::string errPath = (dir_.Path() / "err").string();
   const int input = open(tga_.c_str(), O_RDONLY);
-  for (const std::vector<std::string>& mode : {std::vector<std::string>{},
-                                               {"--json"},
-                                               {"--probe"},
-                                               {"--html"},
-                                               {"--raw"},
-                                               {"--raw-report"}}) {
+  for (const std::vector<std::string>& mode : EVERY_MODE) {
     const std::string label = mode.empty() ? "tree" : mode.front();
     std::vector<std::string> args = mode;
     args.insert(args.end(), {"--name", "image.tga", "-"});
@@ -809,12 +808,7 @@ TEST_F(HostDumpTest, RefusesAnOutputFileThatIsAnInputOrThePlugin) {
   const std::string soft = (dir_.Path() / "soft.tga").string();
   std::filesystem::create_hard_link(tga_, hard);
   std::filesystem::create_symlink(tga_, soft);
-  for (const std::vector<std::string>& mode : {std::vector<std::string>{},
-                                               {"--json"},
-                                               {"--probe"},
-                                               {"--html"},
-                                               {"--raw"},
-                                               {"--raw-report"}}) {
+  for (const std::vector<std::string>& mode : EVERY_MODE) {
     for (const std::string& target : {tga_, hard, soft}) {
       std::vector<std::string> args = mode;
       args.insert(args.end(), {tga_, "-o", target});
