@@ -61,16 +61,23 @@ else()
   message(STATUS "scdoc or gzip not found: no man page (apt-get install scdoc)")
 endif()
 
-# Documents compressed as Debian wants them, without names or times inside.
+# Documents compressed as Debian wants them, without names or times inside: the Debian changelog,
+# and what a user reads on (the README, the guide, the host authors' notes, the changes).
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${package_dir}/changelog @ONLY)
 if(ZDA_GZIP)
-  add_custom_command(OUTPUT ${package_dir}/changelog.gz ${package_dir}/README.md.gz
+  set(package_docs ${package_dir}/changelog.gz)
+  add_custom_command(OUTPUT ${package_dir}/changelog.gz
     COMMAND ${ZDA_GZIP} -9n -c ${package_dir}/changelog > ${package_dir}/changelog.gz
-    COMMAND ${ZDA_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/README.md > ${package_dir}/README.md.gz
-    DEPENDS ${package_dir}/changelog ${PROJECT_SOURCE_DIR}/README.md)
-  add_custom_target(zda_package_docs ALL DEPENDS ${package_dir}/changelog.gz ${package_dir}/README.md.gz)
-  install(FILES ${package_dir}/changelog.gz ${package_dir}/README.md.gz
-          DESTINATION ${ZDA_INSTALL_DOC_DIR})
+    DEPENDS ${package_dir}/changelog)
+  foreach(document README.md CHANGELOG.md doc/guide.md doc/plugin.md)
+    get_filename_component(document_name ${document} NAME)
+    add_custom_command(OUTPUT ${package_dir}/${document_name}.gz
+      COMMAND ${ZDA_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${document} > ${package_dir}/${document_name}.gz
+      DEPENDS ${PROJECT_SOURCE_DIR}/${document})
+    list(APPEND package_docs ${package_dir}/${document_name}.gz)
+  endforeach()
+  add_custom_target(zda_package_docs ALL DEPENDS ${package_docs})
+  install(FILES ${package_docs} DESTINATION ${ZDA_INSTALL_DOC_DIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${ZDA_INSTALL_DOC_DIR})
 

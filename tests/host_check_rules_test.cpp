@@ -503,7 +503,7 @@ TEST_F(HostCheckRulesTest, AFailureIsTheReasonOfTheAnalysis) {
 }
 
 // The warn rules fire on no sample, and on the public corpora's files outside malformed/ only where
-// the file is odd in the rule's way (README: "Checking many files").
+// the file is odd in the rule's way (the guide: "Checking many files").
 TEST_F(HostCheckRulesTest, WarnOnlyWhereTheSamplesAndTheCorpusAreOdd) {
   const auto warnings = [&](const std::filesystem::path& file) {
     const dump::FileResult result = dump::Examine(*plugin_, file.string());
@@ -543,16 +543,16 @@ TEST_F(HostCheckRulesTest, WarnOnlyWhereTheSamplesAndTheCorpusAreOdd) {
   EXPECT_EQ(found, odd);
 }
 
-// The README and the man page show the table of rules as the code holds it, and no rule besides.
+// The guide and the man page show the table of rules as the code holds it, and no rule besides.
 TEST(HostCheckDocumentsTest, ShowTheTableOfRules) {
-  const std::string readme = ReadAll(std::string(ZDA_SOURCE_DIR) + "/README.md");
+  const std::string guide = ReadAll(std::string(ZDA_SOURCE_DIR) + "/doc/guide.md");
   const std::string man = ReadAll(std::string(ZDA_SOURCE_DIR) + "/doc/zda-dump.1.scd");
   std::set<std::string> ids;
   for (const dump::Rule& rule : dump::CheckRules()) {
     const std::string severity(dump::SeverityName(rule.severity));
     const std::string row = std::string("| `") + rule.id + "` | " + severity + " | " + rule.format +
                             " | " + rule.summary + " |\n";
-    EXPECT_NE(readme.find(row), std::string::npos) << row;
+    EXPECT_NE(guide.find(row), std::string::npos) << row;
     const std::string entry = std::string("*") + rule.id + "* (" + severity + ", " + rule.format +
                               ")\n\t" + rule.summary + "\n";
     EXPECT_NE(man.find(entry), std::string::npos) << entry;
@@ -560,14 +560,14 @@ TEST(HostCheckDocumentsTest, ShowTheTableOfRules) {
   }
   for (const dump::FailureKind& kind : dump::CheckFailureKinds()) {
     const std::string row = std::string("| `") + kind.id + "` | fail | " + kind.summary + " |\n";
-    EXPECT_NE(readme.find(row), std::string::npos) << row;
+    EXPECT_NE(guide.find(row), std::string::npos) << row;
     const std::string entry = std::string("*") + kind.id + "* (fail)\n\t" + kind.summary + "\n";
     EXPECT_NE(man.find(entry), std::string::npos) << entry;
     ids.insert(kind.id);
   }
-  const std::regex readmeRow(R"(\| `([a-z0-9-]+)` \| (info|warn|fail) \|)");
+  const std::regex guideRow(R"(\| `([a-z0-9-]+)` \| (info|warn|fail) \|)");
   const std::regex manEntry(R"(\*([a-z0-9-]+)\* \((info|warn|fail)[,)])");
-  for (const auto& [text, pattern] : {std::pair{&readme, &readmeRow}, std::pair{&man, &manEntry}}) {
+  for (const auto& [text, pattern] : {std::pair{&guide, &guideRow}, std::pair{&man, &manEntry}}) {
     for (std::sregex_iterator at(text->begin(), text->end(), *pattern), end; at != end; ++at) {
       EXPECT_EQ(ids.count((*at)[1]), 1u) << (*at)[1] << " is shown but is no rule";
     }

@@ -39,8 +39,8 @@ check_order() {
 
 status=0
 "$zda_dump" --help | check_order "zda-dump --help" || status=1
-for document in README.md doc/zda-dump.1.scd packaging/windows/README.txt.in; do
+for document in doc/guide.md CONTRIBUTING.md doc/zda-dump.1.scd packaging/windows/README.txt.in; do
   check_order "$document" <"$source_dir/$document" || status=1
 done
-[[ $status == 0 ]] && echo "PASS: --help, the README, the man page and README.txt give one order"
+[[ $status == 0 ]] && echo "PASS: --help, the guide, CONTRIBUTING.md, the man page and README.txt give one order"
 exit "$status"

@@ -1,13 +1,13 @@
 #!/bin/bash
-# The README's recipe for sharding --check with GNU parallel, run as it stands there (the block
+# The guide's recipe for sharding --check with GNU parallel, run as it stands there (the block
 # after "<!-- shard recipe -->", with archive= pointing at the files given), merges into the lines
 # of one run of zda-dump --check --json over the same list, and a summary with the same counts.
-# Usage: check_shard_recipe.sh ZDA_DUMP README FOLDER... Needs parallel and jq: without them the
+# Usage: check_shard_recipe.sh ZDA_DUMP GUIDE FOLDER... Needs parallel and jq: without them the
 # test is skipped (exit 77), except under CI=true.
 set -euo pipefail
 
 zda_dump=$1
-readme=$2
+guide=$2
 shift 2
 
 fail() {
@@ -36,8 +36,8 @@ cp "$(dirname "$(realpath "$zda_dump")")/ZDA_IMG.zda" "$work/bin/"
 recipe=$(awk '/^<!-- shard recipe -->$/ { found = 1; next }
   found && /^```sh$/ { inside = 1; next }
   inside && /^```$/ { exit }
-  inside { print }' "$readme")
-[[ $recipe == *"parallel "* && $recipe == *"--shard"* ]] || fail "no shard recipe in $readme"
+  inside { print }' "$guide")
+[[ $recipe == *"parallel "* && $recipe == *"--shard"* ]] || fail "no shard recipe in $guide"
 recipe=$(sed "s|^archive=.*|archive=$work/archive|" <<<"$recipe")
 
 cd "$work"

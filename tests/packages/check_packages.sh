@@ -74,6 +74,11 @@ run_deb_dump --lang en --raw --name sample.tga - <"$root/samples/sample.tga" >"$
 run_deb_dump --lang en --raw "$root/samples/sample.tga" >"$scratch/file.block"
 cmp -s "$scratch/stdin.block" "$scratch/file.block" || fail "standard input and the file differ"
 zcat "$deb_root/usr/share/man/man1/zda-dump.1.gz" | grep -q '^\.SH' || fail "no man page"
+# What a user reads on, as the repository holds it: the README's links lead to the guide.
+for document in README.md CHANGELOG.md doc/guide.md doc/plugin.md; do
+  installed=$deb_root/usr/share/doc/zda-dump/$(basename "$document").gz
+  zcat "$installed" 2>/dev/null | cmp -s - "$root/$document" || fail "no $document in the .deb as it is here"
+done
 run_deb_dump --check --lang en "${samples[@]}" >"$scratch/check.txt" || fail "--check failed on the samples"
 grep -q '^2 files: 2 ok, 0 warn, 0 fail in ' "$scratch/check.txt" || fail "no --check summary"
 # The schemas it ships hold for what it writes.
