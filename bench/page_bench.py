@@ -105,8 +105,9 @@ class Browser:
         self.driver.set_page_load_timeout(300)
 
     def ready_ms(self, url, repeats=3):
-        """The median time from the start of loading to the page's first frame, when it sets
-        data-ready; None when it never gets there (a page that does not load)."""
+        """The median time from the start of loading to the page's first frame after its script
+        has run (the keys listed and both views drawn); None when it never gets there (a page
+        that does not load)."""
         from selenium.webdriver.support.ui import WebDriverWait
         readies = []
         for _ in range(repeats):
@@ -114,11 +115,16 @@ class Browser:
             self.driver.get(url)
             try:
                 WebDriverWait(self.driver, 60).until(lambda d: d.execute_script(
-                    "return document.body && document.body.dataset.ready === 'true'"))
+                    "return !!document.querySelector('#keys kbd') && "
+                    "!!document.querySelector('#tree .row') && "
+                    "!!document.querySelector('#hex .row')"))
             except Exception:
                 return None
-            readies.append(self.driver.execute_script(
-                "return Number(document.body.dataset.readyMs)"))
+            # The page's script runs before its load event; the next frame is the first it drew
+            # (a frame later at most).
+            readies.append(self.driver.execute_async_script(
+                "const done = arguments[arguments.length - 1];"
+                "requestAnimationFrame(() => done(Math.round(performance.now())));"))
         return statistics.median(readies)
 
     def most_nodes_while_scrolling(self):

@@ -1,5 +1,7 @@
-// The parts of the page zda-dump writes, the files under host/page/ as they are on disk, carried
-// in the program (written at build time by cmake/embed_files.cmake).
+// The parts of the page zda-dump writes, carried in the program (written at build time by
+// cmake/embed_files.cmake): the style as host/page/page.css is on disk; the script, the modules
+// under host/page/ joined by cmake/join_page.cmake; the document, with the digests of both in its
+// content security policy.
 #pragma once
 
 #include <string_view>

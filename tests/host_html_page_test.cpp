@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/html_page.h"
+#include "host/page_assets.h"
 #include "support/run_program.h"
 #include "support/sample_files.h"
 #include "support/temp_files.h"
@@ -339,6 +340,28 @@ TEST_F(HtmlPageTest, IsOfflineAndInTheChosenLanguage) {
   for (const char* remote : {"http:", "https:", "src=", "href=", "@import", "url("}) {
     EXPECT_EQ(english.out.find(remote), std::string::npos) << remote;
   }
+}
+
+// The content security policy names the digests of the script and style the build carries
+// (tests/page/page.test.js checks them): the page must hold those texts exactly, whatever the file.
+TEST_F(HtmlPageTest, HoldsTheScriptAndStyleItsPolicyNamesAsTheyAre) {
+  const std::string path = dir_.Write("a.tga", TgaWithTexts("@SCRIPT@", "@STYLE@ </style>"));
+  const Outcome page = Dump({"--html", "--lang", "en", path});
+  ASSERT_EQ(page.status, 0) << page.err;
+  const auto between = [&](const std::string& open, const std::string& close) {
+    const std::size_t start = page.out.find(open);
+    if (start == std::string::npos) return std::string();
+    const std::size_t from = start + open.size();
+    return page.out.substr(from, page.out.find(close, from) - from);
+  };
+  EXPECT_EQ(between("\n<script>", "</script>"), dump::PAGE_JS);
+  EXPECT_EQ(between("<style>", "</style>"), dump::PAGE_CSS);
+  EXPECT_EQ(Count(page.out, "\n<script>"), 1u);
+  EXPECT_EQ(Count(page.out, "<style>"), 1u);
+  const std::string policy = between("Content-Security-Policy\" content=\"", "\"");
+  EXPECT_NE(policy.find("script-src 'sha256-"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("style-src 'sha256-"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
 }
 
 TEST_F(HtmlPageTest, OptionsAndExitStatus) {
