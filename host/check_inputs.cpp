@@ -14,6 +14,7 @@ struct CheckInputs::Walk {
   fs::path folder;
   std::string shown;
   fs::directory_iterator entries;
+  std::optional<std::string> failure;  // why the folder could be read only in part
 };
 
 CheckInputs::CheckInputs(std::vector<std::string> arguments, WalkSettings settings)
@@ -28,6 +29,7 @@ bool CheckInputs::Open(std::string* reason) {
   if (settings_.filesFrom == "-") {
     list_ = stdin;
     ReadStandardInputAsBytes();
+    SkipByteOrderMark();
     return true;
   }
   std::error_code error;
@@ -41,7 +43,36 @@ bool CheckInputs::Open(std::string* reason) {
     return false;
   }
   listOwned_ = true;
+  SkipByteOrderMark();
   return true;
+}
+
+void CheckInputs::SkipByteOrderMark() {
+  const int first = std::getc(list_);
+  if (first == 0xEF) {
+    const int second = std::getc(list_);
+    const int third = second == 0xBB ? std::getc(list_) : EOF;
+    if (second == 0xBB && third == 0xBF) return;
+    // Not a mark: the bytes are the first entry's. A stream takes back only one byte, so the
+    // others are kept for the entry.
+    pending_.push_back(static_cast<char>(first));
+    if (second != EOF) pending_.push_back(static_cast<char>(second));
+    if (third != EOF) pending_.push_back(static_cast<char>(third));
+    return;
+  }
+  if (first == 0xFF || first == 0xFE) {
+    const int second = std::getc(list_);
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
+      listFailure_ =
+          "the list is written in UTF-16; write it in UTF-8 (PowerShell: Out-File -Encoding utf8 "
+          "or Set-Content -Encoding utf8)";
+      return;
+    }
+    pending_.push_back(static_cast<char>(first));
+    if (second != EOF) pending_.push_back(static_cast<char>(second));
+    return;
+  }
+  if (first != EOF) std::ungetc(first, list_);
 }
 
 // The next FILE argument, then the next entry of the list; a list's line may end in CR LF, and
@@ -50,16 +81,33 @@ std::optional<std::string> CheckInputs::NextArgument(bool* fromList) {
   *fromList = false;
   if (nextArgument_ < arguments_.size()) return arguments_[nextArgument_++];
   *fromList = true;
-  if (list_ == nullptr) return std::nullopt;
+  if (list_ == nullptr || listFailure_) return std::nullopt;
+  return NextListEntry();
+}
+
+// A read error is not the end of the list: it stops the check with the system's reason, so that
+// a list that could not be read is never taken for a short one.
+std::optional<std::string> CheckInputs::NextListEntry() {
   const int end = settings_.nullSeparated ? '\0' : '\n';
-  std::string entry;
+  std::string entry = std::move(pending_);
+  pending_.clear();
   for (;;) {
     const int character = std::getc(list_);
+    if (character == EOF && std::ferror(list_)) {
+      listFailure_ = std::strerror(errno);
+      return std::nullopt;
+    }
     if (character == EOF && entry.empty()) return std::nullopt;
     if (character == EOF || character == end) {
+      ++listEntries_;
       if (!settings_.nullSeparated && !entry.empty() && entry.back() == '\r') entry.pop_back();
       if (entry.empty()) continue;
       return entry;
+    }
+    if (entry.size() == LIST_ENTRY_MOST) {
+      listFailure_ = "entry " + std::to_string(listEntries_ + 1) + " is longer than " +
+                     std::to_string(LIST_ENTRY_MOST) + " bytes, longer than any path";
+      return std::nullopt;
     }
     entry += static_cast<char>(character);
   }
@@ -77,10 +125,10 @@ void CheckInputs::Enter(const fs::path& folder, const std::string& shown) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) {
-    unreadable_ = error.message();
+    unreadable_ = "the folder cannot be read: " + error.message();
     return;
   }
-  walks_.push_back(std::make_unique<Walk>(Walk{folder, shown, std::move(entries)}));
+  walks_.push_back(std::make_unique<Walk>(Walk{folder, shown, std::move(entries), std::nullopt}));
 }
 
 // The next file of the open folders: their regular files (and, with -L, what links to them), a
@@ -91,12 +139,24 @@ std::optional<CheckInput> CheckInputs::NextWalked() {
     Walk& walk = *walks_.back();
     std::error_code error;
     if (walk.entries == fs::directory_iterator()) {
+      // A folder whose reading broke off is named after the files met before the break, so that
+      // a cut walk is never taken for a whole one.
+      std::optional<std::string> failure = std::move(walk.failure);
+      const std::string shown = walk.shown;
       walks_.pop_back();
+      if (failure) {
+        CheckInput input = *Take(shown, true);
+        input.unreadableFolder = "the folder could be read only in part: " + *failure;
+        return input;
+      }
       continue;
     }
     const fs::directory_entry entry = *walk.entries;
     walk.entries.increment(error);
-    if (error) walk.entries = fs::directory_iterator();  // the rest of the folder is lost
+    if (error) {
+      walk.failure = error.message();
+      walk.entries = fs::directory_iterator();
+    }
     const std::string shown = PathArgument(ArgumentPath(walk.shown) / entry.path().filename());
     fs::file_status status = entry.symlink_status(error);
     const bool link = fs::is_symlink(status);

@@ -4,6 +4,8 @@
 
 #include "check_run.h"
 #include "check_worker.h"
+#include "output_file.h"
+#include "platform.h"
 
 namespace zda::dump {
 
@@ -83,6 +85,10 @@ int RunCheckMode(const CheckOptions& options, Plugin& plugin, const CheckContext
   settings.json = context.json;
   settings.colour = context.colour;
   settings.language = context.language == LANGUAGE_JAPANESE ? "ja" : "en";
+  settings.output = context.output;
+  if (!context.output.empty() && IsNewOrRegularFile(ArgumentPath(context.output))) {
+    settings.outputIdentity = IdentifyFile(ArgumentPath(context.output));
+  }
   return RunCheck(settings, context.files, context.stdinPath, context.pluginFile, context.argv0);
 }
 

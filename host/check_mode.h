@@ -42,6 +42,7 @@ struct CheckContext {
   bool colour = false;
   std::uint32_t language = LANGUAGE_ENGLISH;
   const char* argv0 = nullptr;
+  std::string output;  // -o, or empty
 };
 
 // The exit status of the check, or of the worker.

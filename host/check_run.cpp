@@ -88,6 +88,11 @@ class CheckRunner {
       // The lines written first make room in the window for the files taken next.
       WriteFinished();
       Fill();
+      if (stop_) {
+        ClearProgress();
+        std::fprintf(stderr, "zda-dump: %s\n", TerminalSafe(*stop_).c_str());
+        return EXIT_CANNOT_RUN;
+      }
       if (!Dispatch()) return EXIT_CANNOT_RUN;
       WriteFinished();  // a folder that cannot be read is done as it is taken
       if (exhausted_ && slots_.empty()) break;
@@ -114,6 +119,10 @@ class CheckRunner {
       std::optional<CheckInput> input = inputs_.Next();
       if (!input) {
         exhausted_ = true;
+        if (const std::optional<std::string>& failure = inputs_.ListFailure()) {
+          stop_ = "cannot read --files-from " + DisplayArgument(settings_.walk.filesFrom) + ": " +
+                  *failure;
+        }
         return;
       }
       if (input->position % settings_.shard.count != settings_.shard.index - 1) continue;
@@ -124,12 +133,25 @@ class CheckRunner {
       slot.walked = input->walked;
       if (input->unreadableFolder) {
         Finish(slot, FailedFile(slot.position, slot.shown, FAIL_FOLDER_NOT_READ,
-                                "the folder cannot be read: " + *input->unreadableFolder));
+                                *input->unreadableFolder));
+      } else if (IsOutput(slot.path)) {
+        stop_ = "-o " + DisplayArgument(settings_.output) + " is the file " +
+                DisplayArgument(slot.shown) +
+                " that the check reads, which writing would destroy; nothing written";
+        return;
       } else {
         waiting_.push_back(slot.position);
       }
       slots_.push_back(std::move(slot));
     }
+  }
+
+  // Whether a file the check is about to read is the file of -o (a file met in a folder, which
+  // the arguments could not show).
+  bool IsOutput(const std::string& path) const {
+    if (!settings_.outputIdentity) return false;
+    const std::optional<FileIdentity> identity = IdentifyFile(ArgumentPath(path));
+    return identity && *identity == *settings_.outputIdentity;
   }
 
   Slot* Find(std::uint64_t position) {
@@ -148,12 +170,20 @@ class CheckRunner {
     slot.line = settings_.json ? CheckJson(result) : CheckLine(result, settings_.colour);
   }
 
+  // A worker that cannot start (a limit on processes) leaves the check to those that did: said
+  // once, and only a check without any worker cannot run.
   bool StartWorker() {
     std::string reason;
     const std::optional<std::size_t> child = children_.Start(program_, workerArguments_, &reason);
     if (!child) {
       ClearProgress();
-      std::fprintf(stderr, "zda-dump: %s\n", TerminalSafe(reason).c_str());
+      if (workers_.empty()) {
+        std::fprintf(stderr, "zda-dump: %s\n", TerminalSafe(reason).c_str());
+        return false;
+      }
+      std::fprintf(stderr, "zda-dump: %s; the check goes on with %zu of %zu workers\n",
+                   TerminalSafe(reason).c_str(), workers_.size(), jobs_);
+      jobs_ = workers_.size();
       return false;
     }
     Worker worker;
@@ -167,7 +197,7 @@ class CheckRunner {
   // over the workers. False when no worker can be started.
   bool Dispatch() {
     while (workers_.size() < jobs_ && waiting_.size() > Unready()) {
-      if (!StartWorker()) return false;
+      if (!StartWorker() && workers_.empty()) return false;
     }
     const Clock::time_point now = Clock::now();
     for (bool handed = true; handed && !waiting_.empty();) {
@@ -359,6 +389,7 @@ class CheckRunner {
   std::vector<std::string> workerArguments_;
   std::filesystem::path program_;
   std::size_t jobs_;
+  std::optional<std::string> stop_;  // why the check cannot go on
   std::size_t window_;
   ChildProcesses children_;
   std::vector<Worker> workers_;
@@ -402,6 +433,7 @@ int RunCheck(const CheckSettings& settings, const std::vector<std::string>& file
   if (!inputs.Open(&reason)) {
     std::fprintf(stderr, "zda-dump: cannot read --files-from %s: %s\n",
                  DisplayArgument(chosen.walk.filesFrom).c_str(), TerminalSafe(reason).c_str());
+    AbandonOutput();
     return EXIT_CANNOT_RUN;
   }
   std::vector<std::string> arguments = {
@@ -409,7 +441,11 @@ int RunCheck(const CheckSettings& settings, const std::vector<std::string>& file
       "--lang",         chosen.language, chosen.colour ? "--color=always" : "--color=never"};
   if (chosen.json) arguments.push_back("--json");
   CheckRunner runner(chosen, inputs, stdinPath, std::move(arguments), SelfProgram(argv0));
-  return runner.Run();
+  const int status = runner.Run();
+  // A check that could not run leaves the file of -o as it was: its last report is not lost to
+  // a run that judged nothing.
+  if (status == EXIT_CANNOT_RUN) AbandonOutput();
+  return status;
 }
 
 }  // namespace zda::dump

@@ -12,6 +12,7 @@
 
 #include "check_inputs.h"
 #include "check_worker.h"
+#include "output_file.h"
 
 namespace zda::dump {
 
@@ -32,6 +33,10 @@ struct CheckSettings {
   bool json = false;
   bool colour = false;
   std::string language = "en";  // of the plug-in's messages: "en" or "ja"
+  // The file of -o, when it names an existing regular file: a file of the walk or the list that
+  // is this one stops the check before anything is written.
+  std::string output;
+  std::optional<FileIdentity> outputIdentity;
 };
 
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 60;

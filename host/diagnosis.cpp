@@ -6,6 +6,7 @@
 #include "plugin/diagnosis.h"
 #include "plugin/messages.h"
 #include "plugin/reasons.h"
+#include "shell_word.h"
 
 namespace zda::dump {
 
@@ -20,15 +21,6 @@ std::vector<std::uint8_t> TakeLinkedBlock(HLOCAL block, std::uint32_t size) {
   LocalUnlock(block);
   LocalFree(block);
   return bytes;
-}
-
-// The argument as a shell takes it back: quoted when it holds anything but the usual characters
-// of a path.
-std::string ShellWord(const std::string& argument) {
-  const bool plain = !argument.empty() && argument.find_first_not_of(
-                                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                              "0123456789._/-:\\+") == std::string::npos;
-  return plain ? argument : "\"" + argument + "\"";
 }
 
 }  // namespace

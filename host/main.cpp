@@ -128,7 +128,10 @@ bool OpenOutput(const Options& options) {
 // -o may not name a file that is about to be read: an input, standard input or the plug-in.
 bool CheckOutput(const Options& options, const std::filesystem::path& plugin) {
   if (options.output.empty()) return true;
-  const std::string clash = OutputClash(options.output, options.files, plugin);
+  // With --check the list is read too: from a file, or from standard input.
+  std::vector<std::string> inputs = options.files;
+  if (!options.check.filesFrom.empty()) inputs.push_back(options.check.filesFrom);
+  const std::string clash = OutputClash(options.output, inputs, plugin);
   if (clash.empty()) return true;
   Complain("zda-dump: -o " + DisplayArgument(options.output) + " is " + clash +
            ", which writing would destroy; nothing written");
@@ -211,11 +214,12 @@ int ShowPluginVersion(const std::unique_ptr<Plugin>& plugin, const std::filesyst
   return EXIT_ALL_ANALYSED;
 }
 
-// Whether the file can be opened for reading; a folder cannot.
+// Whether the file can be opened for reading. Only a regular file can: the plug-in opens no other
+// kind, and opening a FIFO here would wait for a writer that may never come.
 bool Readable(const std::string& path) {
   const std::filesystem::path file = ArgumentPath(path);
   std::error_code error;
-  if (std::filesystem::is_directory(file, error)) return false;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
   std::ifstream stream(file, std::ios::binary);
   return stream.is_open();
 }
@@ -471,7 +475,7 @@ int Run(int argc, char** argv) {
   if (CheckRequested(options.check)) {
     return RunCheckMode(options.check, *plugin,
                         {options.files, options.stdinPath, pluginFile, options.json, colour,
-                         ChooseLanguage(options.lang), argv[0]});
+                         ChooseLanguage(options.lang), argv[0], options.output});
   }
   return options.probe ? RunProbe(*plugin, options) : RunAnalyses(*plugin, options, colour);
 }

@@ -1,11 +1,14 @@
 // zda-dump --check end to end: the verdict lines and the summary, folders and lists, the order of
 // the output whatever the workers, sharding, a worker that crashes or hangs, the exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -86,6 +89,11 @@ std::vector<Json> JsonLines(const std::string& text) {
   std::vector<Json> lines;
   for (const std::string& line : Lines(text)) lines.push_back(Json::parse(line));
   return lines;
+}
+
+Bytes FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -238,6 +246,100 @@ TEST_F(HostCheckTest, ReadsTheFilesOfAList) {
             "(0-3, 9-11, 32, 33)");
 }
 
+// A list that cannot be read to its end stops the check with exit status 2: a read error is not
+// the end of the list, and neither is an entry longer than any path. A UTF-8 byte order mark is
+// no part of the first name.
+TEST_F(HostCheckTest, ReadsAListToItsEndOrStops) {
+  const std::string marked = dir_.Write("marked.txt", Text("\xEF\xBB\xBF" + sound_ + "\r\n"));
+  const Outcome withMark = Check({"--files-from", marked});
+  EXPECT_EQ(withMark.status, 0) << withMark.err;
+  EXPECT_EQ(FileLines(withMark.out), (std::vector<std::string>{"ok   " + sound_}));
+
+  Bytes utf16 = {0xFF, 0xFE};
+  for (const char character : sound_ + "\r\n") {
+    utf16.push_back(static_cast<std::uint8_t>(character));
+    utf16.push_back(0);
+  }
+  struct Row {
+    const char* what;
+    Outcome run;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"UTF-16", Check({"--files-from", dir_.Write("utf16.txt", utf16)}),
+       "is written in UTF-16; write it in UTF-8"},
+      {"endless line",
+       Check({"--files-from",
+              dir_.Write("long.txt", Text(sound_ + "\n" + std::string(70000, 'a') + "\n"))}),
+       "entry 2 is longer than 65536 bytes"},
+      {"folder on stdin", CheckFromStdin(dir_.Path().string(), {"--files-from", "-"}),
+       "Is a directory"},
+      {"read error", Check({"--files-from", "/proc/self/mem"}), "Input/output error"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.run.status, 2) << row.what << "\n" << row.run.out << row.run.err;
+    EXPECT_TRUE(Contains(row.run.err, "cannot read --files-from")) << row.what << row.run.err;
+    EXPECT_TRUE(Contains(row.run.err, row.reason)) << row.what << "\n" << row.run.err;
+    EXPECT_FALSE(Contains(row.run.out, " files: ")) << row.what << "\n" << row.run.out;
+  }
+}
+
+// A folder whose reading breaks off part way is named with the reason after the files met
+// before the break, and fails the run.
+TEST_F(HostCheckTest, NamesAFolderReadOnlyInPart) {
+  TempDir folder;
+  for (const char* name : {"a.tga", "b.tga", "c.tga", "d.tga", "e.tga"}) {
+    folder.Write(name, SoundTga());
+  }
+  // The entries "." and ".." and two files are read before the failure.
+  const Outcome run = Check({"-j", "1", folder.Path().string()},
+                            {"LD_PRELOAD=" ZDA_READDIR_FAULT_FILE, "ZDA_READDIR_FAIL_AFTER=4",
+                             "ASAN_OPTIONS=verify_asan_link_order=0"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  const std::vector<std::string> lines = FileLines(run.out);
+  ASSERT_FALSE(lines.empty()) << run.out << run.err;
+  EXPECT_EQ(lines.back(), "fail " + folder.Path().string() +
+                              ": folder-not-read: the folder could be read only in part: "
+                              "Input/output error");
+  EXPECT_LT(lines.size(), 6u) << run.out;
+}
+
+// -o never names a file the check reads: a file of a folder, the list, or the file behind
+// standard input. Such a run and a run that cannot start both leave the file of -o as it was.
+TEST_F(HostCheckTest, KeepsEveryFileItReadsAndTheLastReport) {
+  TempDir images;
+  const std::string image = images.Write("a.tga", SoundTga());
+  const std::string list = dir_.Write("files.txt", Text(sound_ + "\n"));
+  const std::string report = dir_.Write("report.txt", Text("the last report\n"));
+  struct Row {
+    const char* what;
+    Outcome run;
+    std::string kept;
+  };
+  const Row rows[] = {
+      {"a file of the walk", Check({images.Path().string(), "-o", image}), image},
+      {"the list", Check({"--files-from", list, "-o", list}), list},
+      {"the list on stdin", CheckFromStdin(list, {"--files-from", "-", "-o", list}), list},
+      {"a list that is missing",
+       Check({"--files-from", (dir_.Path() / "none.txt").string(), "-o", report}), report},
+      {"no worker starts",
+       RunProgram(ZDA_DUMP_FILE,
+                  {"--check", "--plugin", ZDA_FAULT_PLUGIN_FILE, sound_, "-o", report},
+                  {"ZDA_FAULT_REAL_PLUGIN=" ZDA_PLUGIN_FILE, "ZDA_FAULT_WORKERS=die"}),
+       report},
+  };
+  const Bytes before[] = {SoundTga(), Text(sound_ + "\n"), Text(sound_ + "\n"),
+                          Text("the last report\n"), Text("the last report\n")};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    EXPECT_EQ(row.run.status, 2) << row.what << "\n" << row.run.out << row.run.err;
+    EXPECT_EQ(FileBytes(row.kept), before[i]) << row.what;
+  }
+  // Nothing was left beside the kept files: only what the fixtures wrote.
+  EXPECT_EQ(std::distance(fs::directory_iterator(images.Path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 7);
+}
+
 // Files of different sizes and verdicts, checked by several workers, come out in the list's
 // order, the same as one worker writes them.
 TEST_F(HostCheckTest, WritesTheListsOrderWhateverTheWorkers) {
@@ -330,6 +432,39 @@ TEST_F(HostCheckTest, FailsWithTwoWhenNoWorkerCanStart) {
                        "zda-dump: the check workers cannot start: a worker ended before "
                        "it was ready (signal 6 (SIGABRT))"))
       << run.err;
+}
+
+// The tasks (processes and threads) of a user, which a limit on processes counts.
+unsigned TasksOf(uid_t user) {
+  unsigned tasks = 0;
+  std::error_code error;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+    struct stat status {};
+    if (::stat(process.path().c_str(), &status) != 0 || status.st_uid != user) continue;
+    for (auto task = fs::directory_iterator(process.path() / "task", error);
+         task != fs::directory_iterator(); task.increment(error)) {
+      ++tasks;
+    }
+  }
+  return tasks;
+}
+
+// Under a limit on processes with room for two workers, -j 4 goes on with the two that start
+// and says so once, as xargs -P does.
+TEST_F(HostCheckTest, GoesOnWithTheWorkersThatStart) {
+  if (::getuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/prlimit")) {
+    GTEST_SKIP() << "needs root, setpriv and prlimit to run zda-dump as another user";
+  }
+  constexpr uid_t NOBODY = 65534;
+  const unsigned room = TasksOf(NOBODY) + 3;  // zda-dump and two workers
+  const Outcome run = RunProgram(
+      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/prlimit",
+                           "--nproc=" + std::to_string(room), ZDA_DUMP_FILE, "--check", "--lang",
+                           "en", "-j", "4", sound_, odd_, short_, raster_, text_});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(FileLines(run.out).size(), 5u) << run.out;
+  EXPECT_TRUE(Contains(run.err, "the check goes on with 2 of 4 workers")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 // On a terminal, a long run shows how far it got on stderr, and clears it before it ends.

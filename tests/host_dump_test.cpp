@@ -22,6 +22,7 @@
 #include "support/records.h"
 #include "support/run_program.h"
 #include "support/sample_files.h"
+#include "support/special_files.h"
 #include "support/sun_raster_builder.h"
 #include "support/temp_files.h"
 #include "support/tga_builder.h"
@@ -325,6 +326,17 @@ TEST_F(HostDumpTest, ProbeReportsAFileThatCannotBeOpened) {
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.out, "");
   EXPECT_TRUE(Contains(folder.err, dir_.Path().string() + ": ")) << folder.err;
+  // A FIFO without a writer and a device fail at once, as the plug-in opens neither.
+  const std::vector<SpecialFile> specials = MakeSpecialFiles(dir_);
+  ASSERT_FALSE(specials.empty()) << "cannot make a FIFO in " << dir_.Path();
+  for (const SpecialFile& special : specials) {
+    const std::optional<int> status = RunInChildWithin(
+        [&] {
+          return Dump({"--probe", "--lang", "en", special.path}).status;
+        },
+        20);
+    EXPECT_EQ(status, std::optional<int>(1)) << special.label;
+  }
 }
 
 // A name may hold an escape sequence that would retitle or clear the terminal, or a line feed
