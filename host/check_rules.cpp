@@ -65,7 +65,7 @@ constexpr FailureKind FAILURE_KINDS[] = {
     {FAIL_BLOCK_MALFORMED, "the plug-in's analysed-data block does not decode"},
     {FAIL_ANALYSIS_CRASHED, "the process that analysed the file ended without an answer"},
     {FAIL_ANALYSIS_TIMED_OUT, "the analysis took longer than --timeout and was stopped"},
-    {FAIL_FOLDER_NOT_READ, "a folder of the walk could not be read"},
+    {FAIL_FOLDER_NOT_READ, "a folder of the walk could not be read, or only in part"},
 };
 
 const Rule& RuleOf(std::string_view id) {
