@@ -34,7 +34,7 @@ missing_packages() {
 # scdoc for the man page, dpkg-dev and file for the .deb's dependencies, the MinGW toolchains for
 # the zips.
 package_packages=(
-  "${base_packages[@]}" scdoc dpkg-dev file
+  "${base_packages[@]}" scdoc dpkg-dev file zip unzip
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
 )
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ struct SiteCase {
   SiteRun run;
   Expected expected;
 };
+
+// A failing row names itself by its label, not by its bytes.
+void PrintTo(const SiteCase& row, std::ostream* out) {
+  *out << row.label;
+}
 
 void Inject(const Faults& faults, long long lastAllocation) {
   platform::seam::ResetFaults();

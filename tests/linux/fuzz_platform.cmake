@@ -10,5 +10,5 @@ if(TARGET zda_dump_lib)
   target_compile_definitions(zda_fuzz_platform_tests PRIVATE
     ZDA_PLUGIN_FILE="$<TARGET_FILE:ZDA_IMG>")
   add_dependencies(zda_fuzz_platform_tests ZDA_IMG)
-  gtest_discover_tests(zda_fuzz_platform_tests DISCOVERY_TIMEOUT 60)
+  zda_add_gtests(zda_fuzz_platform_tests)
 endif()

@@ -193,4 +193,24 @@ if [[ -n $source ]]; then
   grep -q '/LICENSE$' "$scratch/source.txt" || fail "no LICENSE in the source archive"
   grep -q '/CMakeLists.txt$' "$scratch/source.txt" || fail "no CMakeLists.txt in the source archive"
 fi
+# --- made again ----------------------------------------------------------------------------
+# The same commit packaged again, seconds later, gives the same bytes: no time but
+# SOURCE_DATE_EPOCH's is inside.
+echo "== the packages made again"
+mkdir -p "$scratch/first"
+cp dist/* "$scratch/first/"
+# (a time stamp of a member, a file or a zip entry counts whole seconds, or two)
+sleep 2
+bash scripts/package >"$scratch/package.log" 2>&1 ||
+  { cat "$scratch/package.log"; fail "scripts/package failed the second time"; }
+for file in "$scratch"/first/*; do
+  name=$(basename "$file")
+  cmp "$file" "dist/$name" || fail "$name differs when made again"
+done
+epoch=$(grep -m1 '^== packages of .* (SOURCE_DATE_EPOCH)$' "$scratch/package.log") ||
+  fail "scripts/package did not say its SOURCE_DATE_EPOCH"
+man_date=$(zcat "$deb_root/usr/share/man/man1/zda-dump.1.gz" | sed -nE 's/^\.TH .*"([0-9]{4}-[0-9]{2}-[0-9]{2})".*/\1/p')
+[[ $epoch == "== packages of $man_date "* ]] ||
+  fail "the man page's date ($man_date) is not SOURCE_DATE_EPOCH's: $epoch"
+echo "PASS: $(ls "$scratch/first" | wc -l) files made again byte for byte, dated $man_date"
 echo "PASS: packages checked"

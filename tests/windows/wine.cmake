@@ -34,22 +34,14 @@ target_link_libraries(zda_wine_host PRIVATE zda_warnings user32)
 target_link_options(zda_wine_host PRIVATE -static -static-libgcc -static-libstdc++)
 add_dependencies(zda_wine_host ZDA_IMG)
 
-# The Linux side of the comparison, built natively from the same tree: the tool that writes the
-# files and the Linux build's account of them (tests/linux/wine_parity.cmake).
-include(ExternalProject)
-set(wine_native_dir ${CMAKE_CURRENT_BINARY_DIR}/native)
-set(wine_native_targets zda_parity_files)
-if(TARGET zda-dump)
-  # The Linux zda-dump with the Linux plug-in beside it, where it looks by default.
-  list(APPEND wine_native_targets zda-dump ZDA_IMG)
-endif()
-ExternalProject_Add(zda_native
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${wine_native_dir}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZDA_BUILD_BENCH=OFF -DZDA_BUILD_FUZZ=OFF
-  BUILD_COMMAND $(MAKE) ${wine_native_targets}
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON)
+# The Linux side of the comparison: the tool that writes the files and the Linux build's account
+# of them (tests/linux/wine_parity.cmake), and its zda-dump with the plug-in beside it, from the
+# native Linux build (ZDA_LINUX_BUILD_DIR), which scripts/run-tests builds first.
+set(wine_native_dir ${ZDA_LINUX_BUILD_DIR})
+add_test(NAME wine${wine_bits}.linux_build
+         COMMAND ${ZDA_BASH} -c [[for f; do [ -x "$f" ] || { echo "no $f: build preset linux"; exit 1; }; done]]
+                 check ${wine_native_dir}/tests/zda_parity_files ${wine_native_dir}/zda-dump)
+set_tests_properties(wine${wine_bits}.linux_build PROPERTIES FIXTURES_SETUP wine_linux_build)
 
 set(wine_work_dir ${CMAKE_BINARY_DIR}/wine)
 set(wine_environment
@@ -66,7 +58,8 @@ set(wine_environment
 add_test(NAME wine${wine_bits}.files
          COMMAND ${wine_native_dir}/tests/zda_parity_files ${wine_work_dir}
                  samples=${PROJECT_SOURCE_DIR}/samples corpus=${ZDA_CORPUS_DIR})
-set_tests_properties(wine${wine_bits}.files PROPERTIES FIXTURES_SETUP wine_files TIMEOUT 60)
+set_tests_properties(wine${wine_bits}.files PROPERTIES
+  FIXTURES_SETUP wine_files FIXTURES_REQUIRED wine_linux_build TIMEOUT 60)
 
 function(add_wine_test name)
   add_test(NAME wine${wine_bits}.${name}
