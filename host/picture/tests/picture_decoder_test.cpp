@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+#include "host/picture/picture_decoder.h"
+#include "picture_files.h"
