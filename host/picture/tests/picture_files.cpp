@@ -107,7 +107,7 @@ void EncodeSunRle(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t
 std::vector<std::uint8_t> TgaPixels(const TgaFile& f) {
   std::vector<std::uint8_t> pixels;
   for (std::uint32_t y = 0; y < f.height; ++y) {
-    for (std::uint32_t x = 0; x < f.width; ++x) PutPixel(pixels, f, Pattern(x, y, f.type));
+    for (std::uint32_t x = 0; x < f.width; ++x) PutPixel(pixels, f, Pattern(x, y, f.type & 7u));
   }
   return pixels;
 }
