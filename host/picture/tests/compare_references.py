@@ -3,6 +3,7 @@
 Pillow, ImageMagick and stb_image, and compares RGBA pixel for pixel. A difference passes only
 when the table KNOWN names it: the reader, the kind of file, how the pixels differ, and why."""
 import argparse
+import concurrent.futures
 import os
 import struct
 import subprocess
@@ -237,7 +238,9 @@ def main():
                     files.append(os.path.join(root, name))
     counts = {r: Counter() for r in ("pillow", "magick", "stb")}
     failures = []
-    for path in files:
+    def compare(path):
+        """The verdicts of every reader on one file: (reader, count keys, failure or None)."""
+        out = []
         p = props(path)
         mine, p["ours"] = ours(args.dump, path)
         results = {"pillow": pillow(path), "magick": magick(path, p["fmt"])}
@@ -245,11 +248,10 @@ def main():
             results["stb"] = stb(args.dump, path)
         for reader, theirs in results.items():
             if theirs is None:
-                counts[reader]["not read by it"] += 1
+                out.append((reader, ["not read by it"], None))
                 continue
-            counts[reader]["read"] += 1
             if mine is None:
-                counts[reader]["not decoded by us"] += 1
+                out.append((reader, ["read", "not decoded by us"], None))
                 continue
             reasons = []
             for who, applies, reason in TRANSFORMS:
@@ -266,15 +268,23 @@ def main():
                 known = [k for k in KNOWN if k[0] in (None, reader) and
                          (k[2] is None or kind in k[2]) and k[1](p)]
                 if not known:
-                    failures.append(f"{reader}: {path}: {kind} {p}")
+                    out.append((reader, ["read"], f"{reader}: {path}: {kind} {p}"))
                     continue
                 reasons.append(known[0][3])
-            if not reasons:
-                counts[reader]["identical"] += 1
-            for reason in reasons:
-                counts[reader]["known: " + reason] += 1
+            keys = ["read"] + (["known: " + r for r in reasons] if reasons else ["identical"])
             if args.verbose and reasons:
-                print(f"{reader}: {os.path.relpath(path, args.work)}: {'; '.join(reasons)}")
+                print(f"{reader}: {path}: {'; '.join(reasons)}")
+            out.append((reader, keys, None))
+        return out
+
+    # Two at a time: the readers are separate processes, and the build machine has two cores.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        for verdicts in pool.map(compare, files):
+            for reader, keys, failure in verdicts:
+                for key in keys:
+                    counts[reader][key] += 1
+                if failure:
+                    failures.append(failure)
     for reader, c in counts.items():
         print(f"== {reader}")
         for key, n in sorted(c.items()):
