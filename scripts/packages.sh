@@ -16,7 +16,7 @@ test_packages=(
   clang libclang-rt-14-dev llvm-14 valgrind clang-format
   chromium chromium-driver python3-selenium
   lintian scdoc zip unzip dpkg-dev fakeroot file bash-completion zsh fish
-  python3-jsonschema parallel jq nodejs
+  python3-jsonschema parallel jq nodejs libstb-dev python3-pil
 )
 i386_packages=(wine32:i386 g++-i686-linux-gnu libgtest-dev:i386 libgmock-dev:i386)
 qemu_packages=(qemu-user)

@@ -1,0 +1,130 @@
+// Turns a TGA or Sun raster file's image data into RGBA rows, one row at a time, and says which
+// bytes made each pixel. It holds a few rows and a compact index (the decoder's state at the
+// start of every row, or of every Nth row for very tall pictures), never the picture.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "host/picture/byte_source.h"
+#include "host/picture/picture_header.h"
+
+namespace zda::picture {
+
+struct Rgba {
+  std::uint8_t r, g, b, a;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// The colour of a pixel whose colour-map index lies outside the map: opaque black, which is also
+// what Pillow shows for such indices (it pads the palette with black).
+inline constexpr Rgba kOutsideMapColour{0, 0, 0, 255};
+// Pixels past the place where decoding stopped, in a row handed on partly decoded.
+inline constexpr Rgba kNotDecodedColour{0, 0, 0, 0};
+
+struct PictureRow {
+  std::uint32_t storedRow;       // index of the row in the file's order
+  std::uint32_t displayRow;      // 0 is the top row on screen
+  std::span<const Rgba> pixels;  // left to right on screen, whatever the stored direction
+};
+using RowSink = std::function<void(const PictureRow&)>;
+
+struct DecodeLimits {
+  std::uint64_t maxPixels = UINT64_MAX;                 // width x height above this is not decoded
+  std::uint64_t maxRowBytes = std::uint64_t{16} << 20;  // one stored or RGBA row
+};
+
+enum class StopReason : std::uint8_t {
+  Complete,               // every pixel decoded
+  FileEnds,               // the bytes ran out
+  PacketCrossesImageEnd,  // every pixel decoded, but the last packet holds more than were needed
+  NotDecoded,             // a kind of picture this decoder does not decode; detail says which
+  OverLimits,             // the picture is larger than the limits allow
+};
+
+struct StopPlace {
+  StopReason reason = StopReason::Complete;
+  const char* detail = "";   // a sentence saying why, for every reason but Complete
+  std::uint64_t offset = 0;  // the byte where decoding stopped
+  std::uint32_t storedRow = 0;
+  std::uint32_t column = 0;        // stored column
+  bool inPacket = false;           // run-length data: the packet below is the one that failed
+  std::uint64_t packetNumber = 0;  // counted from 0 in the order of the file
+};
+
+enum class AlphaSummary : std::uint8_t { None, AllOpaque, AllTransparent, Mixed };
+
+struct OutsideMap {
+  std::uint64_t count = 0;
+  std::uint64_t firstOffset = 0;  // the bytes of the first such index
+};
+
+struct PictureSummary {
+  std::uint64_t pixelsNeeded = 0;
+  std::uint64_t pixelsDecoded = 0;
+  StopPlace stop;
+  AlphaSummary alpha = AlphaSummary::None;
+  OutsideMap outsideMap;
+};
+
+// Which bytes made one pixel.
+struct PixelProvenance {
+  bool decoded = false;  // false: past where decoding stopped, or outside the picture
+  std::uint32_t storedRow = 0;
+  std::uint32_t storedColumn = 0;
+  std::uint64_t bytesOffset = 0;  // the pixel's own bytes, or the run packet's value
+  std::uint32_t bytesSize = 0;
+  std::int8_t bit = -1;    // 1-bit pixels: the bit of that byte (7 is the leftmost)
+  bool inPacket = false;   // run-length data
+  bool runPacket = false;  // a run (one value repeated) rather than literal bytes
+  std::uint64_t packetOffset = 0;
+  std::uint32_t packetSize = 0;
+  std::uint64_t packetNumber = 0;
+  bool mapped = false;  // the colour comes from a colour map entry
+  bool outsideMap = false;
+  std::uint32_t mapIndex = 0;  // the index as stored
+  std::uint64_t mapEntryOffset = 0;
+  std::uint32_t mapEntrySize = 0;
+};
+
+// Pixels on one screen row, columns [xBegin, xEnd).
+struct PixelSpan {
+  std::uint32_t displayRow;
+  std::uint32_t xBegin;
+  std::uint32_t xEnd;
+  friend bool operator==(const PixelSpan&, const PixelSpan&) = default;
+};
+
+struct ByteUse {
+  enum class Part : std::uint8_t { Other, ColourMapEntry, ImageData };
+  Part part = Part::Other;
+  std::uint32_t mapEntry = 0;     // ColourMapEntry: its index as pixels store it
+  std::vector<PixelSpan> pixels;  // ImageData: the pixels this byte helps make
+};
+
+class PictureDecoder {
+ public:
+  PictureDecoder(const PictureHeader& header, ByteSource& source, DecodeLimits limits = {});
+  ~PictureDecoder();
+  PictureDecoder(const PictureDecoder&) = delete;
+  PictureDecoder& operator=(const PictureDecoder&) = delete;
+
+  // Decodes every row it can, handing each on as soon as it is made, and keeps the index that
+  // Locate and PixelsOf use.
+  PictureSummary Decode(const RowSink& sink);
+
+  // After Decode: the bytes behind the pixel at screen column x of screen row y.
+  [[nodiscard]] PixelProvenance Locate(std::uint32_t x, std::uint32_t y);
+  // After Decode: what the byte at offset makes. The pixels of a colour-map entry are every
+  // pixel that stores its index, which only a pass over the picture finds: the entry is named.
+  [[nodiscard]] ByteUse PixelsOf(std::uint64_t offset);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zda::picture
