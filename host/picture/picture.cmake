@@ -8,8 +8,3 @@ target_include_directories(zda_dump_picture PUBLIC ${PROJECT_SOURCE_DIR}
                                             PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(zda_dump_picture PRIVATE zda_warnings)
 
-if(ZDA_BUILD_TESTS AND NOT WIN32 AND NOT ZDA_BUILD_FUZZ)
-  # The host's folder comes before the top level asks for tests, so ask here too.
-  enable_testing()
-  add_subdirectory(${picture_dir}/tests ${CMAKE_CURRENT_BINARY_DIR}/picture/tests)
-endif()
