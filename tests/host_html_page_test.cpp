@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "host/html_page.h"
+#include "host/views/html_page.h"
 #include "support/run_program.h"
 #include "support/sample_files.h"
 #include "support/temp_files.h"
