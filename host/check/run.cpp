@@ -104,7 +104,8 @@ class CheckRunner {
     ClearProgress();
     summary_.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     WriteOut(settings_.json ? SummaryJson(summary_) : SummaryLine(summary_));
-    if (summary_.fail > 0 || (settings_.failOnWarn && summary_.warn > 0)) return EXIT_FLAGGED;
+    if (summary_.fail > 0 || (settings_.failOn == FailOn::WARN && summary_.warn > 0))
+      return EXIT_FLAGGED;
     return EXIT_CLEAN;
   }
 

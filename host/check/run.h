@@ -23,12 +23,17 @@ struct Shard {
 // "K/N" with 1 <= K <= N; nullopt when the text is not one.
 std::optional<Shard> ParseShard(const std::string& text);
 
+// What makes the exit status 1: a file that fails, or one that warns or fails.
+enum class FailOn { FAIL, WARN };
+
+// Everything a --check run is told, as the command line gives it (the parent's view; a worker is
+// told json and colour alone).
 struct CheckSettings {
   WalkSettings walk;
   Shard shard;
   unsigned jobs = 0;           // worker processes; 0: one per processor
   double timeoutSeconds = 60;  // a file's time limit; 0: none
-  bool failOnWarn = false;     // exit status 1 for warn too
+  FailOn failOn = FailOn::FAIL;
   bool json = false;
   bool colour = false;
   std::string language = "en";  // of the plug-in's messages: "en" or "ja"
@@ -36,7 +41,7 @@ struct CheckSettings {
 
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 60;
 
-// The exit status: 0 when no file failed (nor warned, with failOnWarn), 1 otherwise, 2 when the
+// The exit status: 0 when no file failed (nor warned, with FailOn::WARN), 1 otherwise, 2 when the
 // list cannot be read or the workers cannot start. FILE "-" is read from stdinPath.
 int RunCheck(const CheckSettings& settings, const std::vector<std::string>& files,
              const std::string& stdinPath, const std::filesystem::path& plugin, const char* argv0);

@@ -1,16 +1,16 @@
 // zda-dump: shows the structure of TGA and Sun raster files as the ZDA_IMG.zda plug-in sees it,
 // loading the plug-in as any host does and calling it through its exports only.
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/build_config.h"
-#include "host/check/mode.h"
+#include "host/check/run.h"
+#include "host/check/worker.h"
 #include "host/model/examine.h"
 #include "host/model/rules.h"
 #include "host/plugin/plugin.h"
@@ -27,42 +27,18 @@
 #include "host/views/html_page.h"
 #include "host/views/json_view.h"
 #include "host/views/tree_view.h"
+#include "options.h"
 
 namespace zda::dump {
 
 namespace {
 
-constexpr int EXIT_ALL_ANALYSED = 0;
-constexpr int EXIT_SOME_FAILED = 1;
-constexpr int EXIT_USAGE = 2;  // also a plug-in that cannot be loaded
-
-#ifdef _WIN32
-constexpr const char* FILE_HELP =
-    "Files to analyse (* and ? expanded, / or \\ between folders); - reads one from standard "
-    "input, at most 4 GiB - 1 bytes";
-#else
-constexpr const char* FILE_HELP =
-    "Files to analyse; - reads one from standard input, at most 4 GiB - 1 bytes";
-#endif
-
-struct Options {
-  std::vector<std::string> files;
-  bool json = false;
-  bool html = false;
-  std::string htmlBytes = "auto";
-  std::string output;  // -o: instead of stdout
-  bool raw = false;
-  bool rawReport = false;
-  bool probe = false;
-  bool version = false;
-  std::string color = "auto";
-  std::string lang;
-  std::string plugin;
-  std::string name;               // --name: what the plug-in sees for standard input
-  std::string stdinPath;          // where standard input was copied to, for "-"
-  std::string as;                 // --as: the format the plug-in is to take a FILE for ("tga")
-  TgaAliases* aliases = nullptr;  // where a FILE gets its ".tga" name, with --as tga
-  CheckOptions check;
+// What a run holds besides its options: where standard input was copied to, for "-", and where a
+// FILE gets its ".tga" name, with --as tga.
+struct Session {
+  const Options& options;
+  std::string stdinPath;
+  TgaAliases* aliases = nullptr;
 };
 
 void Write(const std::string& text) {
@@ -77,11 +53,11 @@ void Complain(const std::string& text) {
 
 // The path the plug-in is given for a FILE of the command line; empty, with the reason said on
 // stderr, when a FILE cannot be shown under its ".tga" name.
-std::string PathForPlugin(const Options& options, const std::string& file) {
-  if (file == "-") return options.stdinPath;
-  if (options.aliases == nullptr) return file;
+std::string PathForPlugin(const Session& session, const std::string& file) {
+  if (file == "-") return session.stdinPath;
+  if (session.aliases == nullptr) return file;
   std::string reason;
-  std::string alias = options.aliases->Alias(file, &reason);
+  std::string alias = session.aliases->Alias(file, &reason);
   if (alias.empty()) Complain(DisplayArgument(file) + ": " + TerminalSafe(reason));
   return alias;
 }
@@ -93,8 +69,10 @@ bool EnvironmentSet(const char* name) {
 
 // The language of the plug-in's messages: --lang, else the first locale variable that is set, else
 // the system's user interface language.
-std::uint32_t ChooseLanguage(const std::string& lang) {
-  if (!lang.empty()) return lang == "ja" ? LANGUAGE_JAPANESE : LANGUAGE_ENGLISH;
+std::uint32_t ChooseLanguage(Language language) {
+  if (language != Language::CHOSEN_BY_SYSTEM) {
+    return language == Language::JA ? LANGUAGE_JAPANESE : LANGUAGE_ENGLISH;
+  }
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     if (EnvironmentSet(name)) {
       return std::string(std::getenv(name)).starts_with("ja") ? LANGUAGE_JAPANESE
@@ -105,9 +83,9 @@ std::uint32_t ChooseLanguage(const std::string& lang) {
 }
 
 // Colour only on a terminal unless asked for; NO_COLOR switches off the automatic choice.
-bool ChooseColour(const std::string& color) {
-  if (color == "always") return true;
-  if (color == "never") return false;
+bool ChooseColour(Colour colour) {
+  if (colour == Colour::ALWAYS) return true;
+  if (colour == Colour::NEVER) return false;
   if (EnvironmentSet("NO_COLOR")) return false;
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::string(term) == "dumb") return false;
@@ -153,15 +131,6 @@ PluginChoice FindPlugin(const Options& options, const char* argv0) {
   return choice;
 }
 
-std::string PluginLookupHelp() {
-  std::string installed = ZDA_PLUGIN_INSTALLED_DIR;
-  if (!installed.empty()) installed = ", else in " + installed + "/ from there";
-  return std::string(
-             "The plug-in: the file --plugin names, else the file the environment "
-             "variable ZDA_PLUGIN names, else ") +
-         PLUGIN_FILE_NAME + " next to zda-dump" + installed + ".";
-}
-
 // "-" may stand for standard input once; --name only goes with it and must hold a file name.
 bool CheckStdinOptions(const Options& options) {
   const auto dashes = std::count(options.files.begin(), options.files.end(), "-");
@@ -182,7 +151,8 @@ bool CheckStdinOptions(const Options& options) {
 }
 
 // Copies standard input for "-", when it is among the files; false when it cannot be copied.
-bool SpoolStdin(Options& options, std::unique_ptr<StdinFile>* input) {
+bool SpoolStdin(Session& session, std::unique_ptr<StdinFile>* input) {
+  const Options& options = session.options;
   if (std::count(options.files.begin(), options.files.end(), "-") == 0) return true;
   std::string reason;
   *input = StdinFile::Spool(NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name),
@@ -191,7 +161,7 @@ bool SpoolStdin(Options& options, std::unique_ptr<StdinFile>* input) {
     Complain("zda-dump: -: " + reason);
     return false;
   }
-  options.stdinPath = (*input)->Path();
+  session.stdinPath = (*input)->Path();
   return true;
 }
 
@@ -221,10 +191,10 @@ bool Readable(const std::string& path) {
   return stream.is_open();
 }
 
-int RunProbe(Plugin& plugin, const Options& options) {
+int RunProbe(Plugin& plugin, const Session& session) {
   int status = EXIT_ALL_ANALYSED;
-  for (const std::string& file : options.files) {
-    const std::string path = PathForPlugin(options, file);
+  for (const std::string& file : session.options.files) {
+    const std::string path = PathForPlugin(session, file);
     if (path.empty()) {
       status = EXIT_SOME_FAILED;
       continue;
@@ -246,13 +216,14 @@ int RunProbe(Plugin& plugin, const Options& options) {
 }
 
 // --raw and --raw-report: the exact bytes the plug-in handed over, nothing else on stdout.
-int RunRaw(Plugin& plugin, const Options& options) {
+int RunRaw(Plugin& plugin, const Session& session, bool report) {
+  const Options& options = session.options;
   const std::string& file = options.files.front();
   FileResult result;
   result.path = file;
-  const std::string path = PathForPlugin(options, file);
+  const std::string path = PathForPlugin(session, file);
   if (path.empty()) return EXIT_SOME_FAILED;
-  result.analysis = plugin.Analyze(path, options.rawReport);
+  result.analysis = plugin.Analyze(path, report);
   const Analysis& analysis = result.analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
@@ -260,7 +231,7 @@ int RunRaw(Plugin& plugin, const Options& options) {
   }
   if (!OpenOutput(options)) return EXIT_USAGE;
   SetStdoutBinary();
-  if (options.rawReport) {
+  if (report) {
     if (analysis.report) Write(*analysis.report);
   } else {
     WriteOut(std::string_view(reinterpret_cast<const char*>(analysis.block.data()),
@@ -269,17 +240,12 @@ int RunRaw(Plugin& plugin, const Options& options) {
   return EXIT_ALL_ANALYSED;
 }
 
-PageBytes ChoosePageBytes(const std::string& htmlBytes) {
-  if (htmlBytes == "all") return PageBytes::ALL;
-  if (htmlBytes == "windows") return PageBytes::WINDOWS;
-  return PageBytes::AUTO;
-}
-
 // --html: the file is opened before anything is written, so that a file that cannot be read
 // leaves nothing behind, as a failed analysis does; the page is then written as it is made.
-int RunHtml(Plugin& plugin, const Options& options) {
+int RunHtml(Plugin& plugin, const Session& session) {
+  const Options& options = session.options;
   const std::string& file = options.files.front();
-  const std::string path = PathForPlugin(options, file);
+  const std::string path = PathForPlugin(session, file);
   if (path.empty()) return EXIT_SOME_FAILED;
   FileResult result = Examine(plugin, path);
   result.path = file;
@@ -291,8 +257,8 @@ int RunHtml(Plugin& plugin, const Options& options) {
     // A file that is not there, or cannot be read, has no bytes to show.
     if (!result.fileSize) return status;
   }
-  const std::string lang = ChooseLanguage(options.lang) == LANGUAGE_JAPANESE ? "ja" : "en";
-  HtmlPage page(result, ChoosePageBytes(options.htmlBytes), lang);
+  const std::string lang = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
+  HtmlPage page(result, options.htmlBytes, lang);
   std::string reason;
   if (!page.Open(&reason)) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(reason));
@@ -314,11 +280,12 @@ int RunHtml(Plugin& plugin, const Options& options) {
   return status;
 }
 
-int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
+// The tree or --json of every FILE.
+int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) {
   int status = EXIT_ALL_ANALYSED;
   bool first = true;
-  for (const std::string& file : options.files) {
-    const std::string path = PathForPlugin(options, file);
+  for (const std::string& file : session.options.files) {
+    const std::string path = PathForPlugin(session, file);
     if (path.empty()) {
       status = EXIT_SOME_FAILED;
       continue;
@@ -330,7 +297,7 @@ int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
     if (!result.analysis.success) {
       Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
     }
-    if (options.json) {
+    if (json) {
       WriteFileJson(result, CheckedOut());
       CheckedOut() << '\n';
     } else {
@@ -348,74 +315,17 @@ int RunAnalyses(Plugin& plugin, const Options& options, bool colour) {
   return status;
 }
 
-int Run(int argc, char** argv) {
-  RemoveLeftoversOnSignals();
-  Options options;
-  CLI::App app{
-      "Shows the structure of TGA and Sun raster files, as analysed by the ZDA_IMG.zda "
-      "plug-in. For a file that fails it shows the items read before the failure and why "
-      "(the structure, the offset, the numbers), in the tree, --json and --html; for a file that "
-      "succeeds they show what the rules of --check find beside the items.\nExit status: 0 "
-      "every file analysed, 1 some file failed (with --check: failed, or warned with --fail-on "
-      "warn) or the output could not be written, 2 usage error or plug-in not loadable; a reader "
-      "that goes away ends it with SIGPIPE, as any filter.",
-      "zda-dump"};
-  app.add_option("FILE", options.files, FILE_HELP);
-  auto* json = app.add_flag("--json", options.json, "One JSON document per file, one per line");
-  auto* raw = app.add_flag("--raw", options.raw, "Write the analysed-data block of FILE as is");
-  auto* rawReport = app.add_flag("--raw-report", options.rawReport,
-                                 "Write the report of FILE as is (code page 932, no NUL)");
-  auto* html =
-      app.add_flag("--html", options.html,
-                   "Write one self-contained HTML page of FILE: the item tree beside a hex view "
-                   "(a failure's page too, with its reason and where it stopped; exit status 1)");
-  app.add_option(
-         "--html-bytes", options.htmlBytes,
-         "Bytes the page carries: auto (all up to " + std::to_string(PAGE_ALL_BYTES_LIMIT >> 20) +
-             " MiB, else windows), all (up to " + std::to_string(PAGE_MAX_CARRIED_BYTES >> 20) +
-             " MiB, else windows and a note), or windows around every item's start and "
-             "end and every gap")
-      ->check(CLI::IsMember({"auto", "all", "windows"}));
-  app.add_option("-o,--output", options.output,
-                 "Write to this file instead of stdout (as is, without a shell re-encoding it); "
-                 "it takes the old file's place once complete, and may not be a FILE or the "
-                 "plug-in");
-  auto* probe = app.add_flag("--probe", options.probe,
-                             "Print the plug-in's support answer (0, 1 Sun raster, 2 TGA) per "
-                             "FILE; a FILE that cannot be opened fails");
-  json->excludes(raw, rawReport, probe, html);
-  html->excludes(raw, rawReport, probe);
-  raw->excludes(rawReport, probe);
-  rawReport->excludes(probe);
-  AddCheckOptions(app, options.check, options.files, {raw, rawReport, probe, html});
-  app.add_option("--color", options.color, "Colours: auto (on a terminal), always or never")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
-  app.add_option("--lang", options.lang,
-                 "Language of the plug-in's messages (default: ja when LC_ALL, LC_MESSAGES or LANG "
-                 "starts with ja, else en)")
-      ->check(CLI::IsMember({"en", "ja"}));
-  app.add_option("--plugin", options.plugin,
-                 "Plug-in file to load, before ZDA_PLUGIN and the places below");
-  app.add_option("--name", options.name,
-                 std::string("Name the plug-in sees for - (default: ") + STDIN_DEFAULT_NAME +
-                     "); its extension decides for TGA");
-  app.add_option("--as", options.as,
-                 "Show each FILE to the plug-in as this format, whatever its name: tga (the "
-                 "plug-in knows a TGA file only by its .tga name; a Sun raster by its first bytes)")
-      ->check(CLI::IsMember({"tga"}));
-  app.add_flag("--version", options.version, "Show the versions of zda-dump and the plug-in");
-  app.footer(PluginLookupHelp());
-  // UTF-8 on Windows too, so that names outside the ANSI code page survive.
-  const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
-  std::vector<const char*> argumentPointers;
-  for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
-  try {
-    app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
-  } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error);
-    return status == 0 ? EXIT_ALL_ANALYSED : EXIT_USAGE;
-  }
-  if (!options.version && options.files.empty() && !CheckTakesNoFile(options.check)) {
+// The plug-in and the console, once the command line is known to be sound.
+struct Loaded {
+  std::filesystem::path pluginFile;
+  std::unique_ptr<Plugin> plugin;
+  bool colour = false;
+};
+
+// The checks of the command line that CLI11 cannot make, then the plug-in, loaded; the exit status
+// when the run ends here.
+std::optional<int> Load(Options& options, const char* argv0, Loaded* loaded) {
+  if (!options.version && options.files.empty() && !TakesNoFile(options)) {
     Complain("zda-dump: no FILE given (see zda-dump --help)");
     return EXIT_USAGE;
   }
@@ -430,7 +340,7 @@ int Run(int argc, char** argv) {
     return EXIT_USAGE;
   }
 
-  const PluginChoice choice = FindPlugin(options, argv[0]);
+  const PluginChoice choice = FindPlugin(options, argv0);
   if (!CheckOutput(options, choice.file)) return EXIT_USAGE;
   // The host's own version even when the plug-in turns out not to load.
   if (options.version) {
@@ -438,43 +348,101 @@ int Run(int argc, char** argv) {
     Write(std::string("zda-dump ") + ZDA_DUMP_VERSION + "\n");
   }
   if (choice.file.empty()) return EXIT_USAGE;
-  const std::filesystem::path& pluginFile = choice.file;
+  loaded->pluginFile = choice.file;
   std::string reason;
-  const std::unique_ptr<Plugin> plugin = Plugin::Load(pluginFile, &reason);
-  if (!plugin) {
-    Complain("zda-dump: cannot load the plug-in " + DisplayFilesystemPath(pluginFile) + ": " +
-             reason);
+  loaded->plugin = Plugin::Load(loaded->pluginFile, &reason);
+  if (!loaded->plugin) {
+    Complain("zda-dump: cannot load the plug-in " + DisplayFilesystemPath(loaded->pluginFile) +
+             ": " + reason);
     return EXIT_USAGE;
   }
   // Colour only on a terminal: never into the file of -o unless asked for.
-  const bool colour = !options.json && (options.output.empty() || options.color == "always") &&
-                      ChooseColour(options.color);
-  PrepareConsole(colour);
-  if (options.version) {
-    return ShowPluginVersion(plugin, pluginFile);
-  }
-  plugin->SetLanguage(ChooseLanguage(options.lang));
+  loaded->colour = !options.json && (options.output.empty() || options.colour == Colour::ALWAYS) &&
+                   ChooseColour(options.colour);
+  PrepareConsole(loaded->colour);
+  return std::nullopt;
+}
+
+// What the modes that read files hold while they run: the copy of standard input, the ".tga"
+// names of --as tga.
+struct Files {
   std::unique_ptr<StdinFile> input;
-  if (!SpoolStdin(options, &input)) return EXIT_SOME_FAILED;
   std::unique_ptr<TgaAliases> aliases;
-  if (options.as == "tga") {
+};
+
+std::optional<int> ReadyFiles(Plugin& plugin, Session& session, Files* files) {
+  const Options& options = session.options;
+  plugin.SetLanguage(ChooseLanguage(options.language));
+  if (!SpoolStdin(session, &files->input)) return EXIT_SOME_FAILED;
+  if (options.as == ShowAs::TGA) {
     std::string aliasFailure;
-    aliases = TgaAliases::Make(&aliasFailure);
-    if (!aliases) {
+    files->aliases = TgaAliases::Make(&aliasFailure);
+    if (!files->aliases) {
       Complain("zda-dump: " + TerminalSafe(aliasFailure));
       return EXIT_SOME_FAILED;
     }
-    options.aliases = aliases.get();
+    session.aliases = files->aliases.get();
   }
-  if (options.raw || options.rawReport) return RunRaw(*plugin, options);
-  if (options.html) return RunHtml(*plugin, options);
+  return std::nullopt;
+}
+
+int RunCheckParent(const Session& session, const Loaded& loaded, const char* argv0) {
+  const Options& options = session.options;
   if (!OpenOutput(options)) return EXIT_USAGE;
-  if (CheckRequested(options.check)) {
-    return RunCheckMode(options.check, *plugin,
-                        {options.files, options.stdinPath, pluginFile, options.json, colour,
-                         ChooseLanguage(options.lang), argv[0]});
+  CheckSettings settings = options.checks;
+  settings.json = options.json;
+  settings.colour = loaded.colour;
+  settings.language = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
+  return RunCheck(settings, options.files, session.stdinPath, loaded.pluginFile, argv0);
+}
+
+int RunCheckWorkerMode(const Session& session, const Loaded& loaded) {
+  if (!OpenOutput(session.options)) return EXIT_USAGE;
+  return RunCheckWorker(*loaded.plugin, {session.options.json, loaded.colour});
+}
+
+int RunListing(const Session& session, const Loaded& loaded, Mode mode) {
+  if (!OpenOutput(session.options)) return EXIT_USAGE;
+  if (mode == Mode::PROBE) return RunProbe(*loaded.plugin, session);
+  return RunAnalyses(*loaded.plugin, session, mode == Mode::JSON, loaded.colour);
+}
+
+int Run(int argc, char** argv) {
+  RemoveLeftoversOnSignals();
+  Options options;
+  // UTF-8 on Windows too, so that names outside the ANSI code page survive.
+  if (const std::optional<int> status =
+          ParseCommandLine(CommandLineArguments(argc, argv), &options)) {
+    return *status;
   }
-  return options.probe ? RunProbe(*plugin, options) : RunAnalyses(*plugin, options, colour);
+  Loaded loaded;
+  if (const std::optional<int> status = Load(options, argv[0], &loaded)) return *status;
+  Session session{options, {}, nullptr};
+  Files files;
+  if (options.mode != Mode::VERSION) {
+    if (const std::optional<int> status = ReadyFiles(*loaded.plugin, session, &files)) {
+      return *status;
+    }
+  }
+  switch (options.mode) {
+    case Mode::VERSION:
+      return ShowPluginVersion(loaded.plugin, loaded.pluginFile);
+    case Mode::RAW:
+      return RunRaw(*loaded.plugin, session, false);
+    case Mode::RAW_REPORT:
+      return RunRaw(*loaded.plugin, session, true);
+    case Mode::PAGE:
+      return RunHtml(*loaded.plugin, session);
+    case Mode::CHECK:
+      return RunCheckParent(session, loaded, argv[0]);
+    case Mode::WORKER:
+      return RunCheckWorkerMode(session, loaded);
+    case Mode::PROBE:
+    case Mode::JSON:
+    case Mode::TREE:
+      return RunListing(session, loaded, options.mode);
+  }
+  return EXIT_USAGE;
 }
 
 }  // namespace
