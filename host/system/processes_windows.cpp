@@ -68,6 +68,9 @@ struct ChildProcesses::Child {
 
 struct ChildProcesses::Shared {
   HANDLE port = nullptr;
+  // Every worker is in this job, which ends them all when its last handle closes: with this
+  // object, or with zda-dump itself however it ends, so that no worker outlives its parent.
+  HANDLE job = nullptr;
   unsigned long pipes = 0;  // pipes made so far, for their names
 };
 
@@ -169,6 +172,17 @@ unsigned ProcessorCount() {
 
 ChildProcesses::ChildProcesses() : shared_(std::make_unique<Shared>()) {
   shared_->port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+  // Not inheritable: a worker holding the job's handle would keep the job, and itself, alive.
+  shared_->job = CreateJobObjectW(nullptr, nullptr);
+  if (shared_->job != nullptr) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(shared_->job, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
+      CloseHandle(shared_->job);
+      shared_->job = nullptr;
+    }
+  }
 }
 
 ChildProcesses::~ChildProcesses() {
@@ -205,6 +219,7 @@ ChildProcesses::~ChildProcesses() {
     if (child->process != nullptr) CloseHandle(child->process);
   }
   if (shared_->port != nullptr) CloseHandle(shared_->port);
+  if (shared_->job != nullptr) CloseHandle(shared_->job);
 }
 
 std::optional<std::size_t> ChildProcesses::Start(const std::filesystem::path& program,
@@ -243,8 +258,9 @@ std::optional<std::size_t> ChildProcesses::Start(const std::filesystem::path& pr
   startup.hStdOutput = childOutput;
   startup.hStdError = error == INVALID_HANDLE_VALUE ? nullptr : error;
   PROCESS_INFORMATION started{};
+  // Suspended until it is in the job, so that it does nothing the job would not end.
   const BOOL created = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, nullptr, &startup, &started);
+                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &started);
   const DWORD failure = GetLastError();
   CloseQuietly(childInput);
   CloseQuietly(childOutput);
@@ -255,6 +271,10 @@ std::optional<std::size_t> ChildProcesses::Start(const std::filesystem::path& pr
     CloseQuietly(child->output);
     return std::nullopt;
   }
+  // Where the system refuses (a job of its own that allows no other), the worker runs without:
+  // it still ends when its input breaks.
+  if (shared_->job != nullptr) AssignProcessToJobObject(shared_->job, started.hProcess);
+  ResumeThread(started.hThread);
   CloseHandle(started.hThread);
   child->process = started.hProcess;
   StartRead(*child);
