@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "host/block_decoder.h"
+#include "host/model/block_decoder.h"
 #include "support/block_builder.h"
 
 namespace {

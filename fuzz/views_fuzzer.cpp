@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/examine.h"
-#include "host/json_view.h"
-#include "host/tree_view.h"
+#include "host/model/examine.h"
+#include "host/views/json_view.h"
+#include "host/views/tree_view.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "host/block_decoder.h"
+#include "host/model/block_decoder.h"
 #endif
 
 namespace zda::test {

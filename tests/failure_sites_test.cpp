@@ -18,9 +18,9 @@
 
 #include "analysis/analyze_file.h"
 #include "error/failure.h"
-#include "host/examine.h"
-#include "host/json_view.h"
-#include "host/tree_view.h"
+#include "host/model/examine.h"
+#include "host/views/json_view.h"
+#include "host/views/tree_view.h"
 #include "platform/fault_seam.h"
 #include "plugin/diagnosis.h"
 #include "plugin/formats.h"

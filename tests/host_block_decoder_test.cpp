@@ -2,7 +2,7 @@
 // at the record that breaks it, without reading past the end.
 #include <gtest/gtest.h>
 
-#include "host/block_decoder.h"
+#include "host/model/block_decoder.h"
 #include "support/block_builder.h"
 
 namespace zda::dump {

@@ -12,10 +12,10 @@
 #include <set>
 #include <sstream>
 
-#include "host/check_rules.h"
-#include "host/check_view.h"
-#include "host/examine.h"
-#include "host/plugin.h"
+#include "host/model/examine.h"
+#include "host/model/rules.h"
+#include "host/plugin/plugin.h"
+#include "host/views/check_view.h"
 #include "support/block_builder.h"
 #include "support/run_program.h"
 #include "support/sun_raster_builder.h"

@@ -1,7 +1,7 @@
 // Coverage of a file by the level-14 items of its block: gaps, overlaps and claims past the end.
 #include <gtest/gtest.h>
 
-#include "host/coverage.h"
+#include "host/model/coverage.h"
 
 namespace zda::dump {
 namespace {

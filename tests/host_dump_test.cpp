@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "host/build_config.h"
-#include "host/stdin_file.h"
+#include "host/system/stdin_file.h"
 #include "support/records.h"
 #include "support/run_program.h"
 #include "support/sample_files.h"

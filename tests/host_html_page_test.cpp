@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "host/html_page.h"
-#include "host/page_assets.h"
+#include "host/views/html_page.h"
+#include "host/views/page_assets.h"
 #include "support/run_program.h"
 #include "support/sample_files.h"
 #include "support/temp_files.h"

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "host/json_view.h"
-#include "host/text_encoding.h"
+#include "host/system/text_encoding.h"
+#include "host/views/json_view.h"
 #include "support/analysis_run.h"
 #include "support/block_builder.h"
 #include "support/sample_files.h"

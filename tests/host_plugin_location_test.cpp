@@ -1,8 +1,8 @@
 // Where zda-dump takes the plug-in from, and the name it gives standard input.
 #include <gtest/gtest.h>
 
-#include "host/plugin_location.h"
-#include "host/stdin_file.h"
+#include "host/plugin/plugin_location.h"
+#include "host/system/stdin_file.h"
 #include "support/temp_files.h"
 
 namespace zda::dump {

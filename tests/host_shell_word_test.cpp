@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "host/shell_word.h"
+#include "host/system/shell_word.h"
 #include "support/run_program.h"
 #include "support/temp_files.h"
 

@@ -2,10 +2,10 @@
 // the tree's lines, the coverage and report sections, colour only on request.
 #include <gtest/gtest.h>
 
-#include "host/block_decoder.h"
-#include "host/terminal_text.h"
-#include "host/text_encoding.h"
-#include "host/tree_view.h"
+#include "host/model/block_decoder.h"
+#include "host/system/terminal_text.h"
+#include "host/system/text_encoding.h"
+#include "host/views/tree_view.h"
 #include "support/block_builder.h"
 
 namespace zda::dump {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin.h"
+#include "host/plugin/plugin.h"
 #include "platform/crt_file.h"
 #include "platform/fault_seam.h"
 #include "platform/memory_files.h"

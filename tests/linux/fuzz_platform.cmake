@@ -6,7 +6,7 @@ if(TARGET zda_dump_lib)
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_platform/allocation_arena_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_platform/memory_file_layer_test.cpp)
   target_link_libraries(zda_fuzz_platform_tests PRIVATE
-    zda_core_fuzz zda_dump_lib zda_test_support GTest::gtest GTest::gtest_main zda_warnings)
+    zda_dump_lib zda_core_fuzz zda_test_support GTest::gtest GTest::gtest_main zda_warnings)
   target_compile_definitions(zda_fuzz_platform_tests PRIVATE
     ZDA_PLUGIN_FILE="$<TARGET_FILE:ZDA_IMG>")
   add_dependencies(zda_fuzz_platform_tests ZDA_IMG)

@@ -1,0 +1,54 @@
+// zda-dump --check: every file of the list is handed to one of a few worker processes, each of
+// which loads the plug-in once; the answers are written in the list's order, a bounded window of
+// files ahead of the one written last. A worker that crashes or overruns the time limit costs only
+// the file it was on: that file fails with the reason, a new worker takes the rest.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/system/files.h"
+#include "inputs.h"
+#include "worker.h"
+
+namespace zda::dump {
+
+struct Shard {
+  std::uint64_t index = 1;  // K of K/N, from 1
+  std::uint64_t count = 1;  // N
+};
+
+// "K/N" with 1 <= K <= N; nullopt when the text is not one.
+std::optional<Shard> ParseShard(const std::string& text);
+
+// What makes the exit status 1: a file that fails, or one that warns or fails.
+enum class FailOn { FAIL, WARN };
+
+// Everything a --check run is told, as the command line gives it (the parent's view; a worker is
+// told json and colour alone).
+struct CheckSettings {
+  WalkSettings walk;
+  Shard shard;
+  unsigned jobs = 0;           // worker processes; 0: one per processor
+  double timeoutSeconds = 60;  // a file's time limit; 0: none
+  FailOn failOn = FailOn::FAIL;
+  bool json = false;
+  bool colour = false;
+  std::string language = "en";  // of the plug-in's messages: "en" or "ja"
+  // The file of -o, when it names an existing regular file: a file of the walk or the list that
+  // is this one stops the check before anything is written.
+  std::string output;
+  std::optional<FileIdentity> outputIdentity;
+};
+
+inline constexpr double DEFAULT_TIMEOUT_SECONDS = 60;
+
+// The exit status: 0 when no file failed (nor warned, with FailOn::WARN), 1 otherwise, 2 when the
+// list cannot be read or the workers cannot start. FILE "-" is read from stdinPath.
+int RunCheck(const CheckSettings& settings, const std::vector<std::string>& files,
+             const std::string& stdinPath, const std::filesystem::path& plugin, const char* argv0);
+
+}  // namespace zda::dump

@@ -1,0 +1,237 @@
+#include "worker.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "host/model/diagnosis.h"
+#include "host/system/arguments.h"
+#include "host/system/processes.h"
+
+namespace zda::dump {
+
+namespace {
+
+constexpr char REQUEST = 'Q';
+constexpr char ANSWER = 'A';
+// A header line is a few numbers; anything longer is not one. No path or line is as long as
+// RECORD_LIMIT: a record that says so is not one either.
+constexpr std::size_t HEADER_LIMIT = 128;
+constexpr std::uint64_t RECORD_LIMIT = 64u << 20;
+
+constexpr char ANSWER_LETTERS[] = {'o', 'w', 'f', 's', 'r'};
+
+// ZDA_IsSupported's answers for the two formats.
+constexpr std::uint32_t PROBE_SUN_RASTER = 1;
+constexpr std::uint32_t PROBE_TGA = 2;
+
+// The numbers of a header line after its letter, all of them decimal and non-negative.
+std::optional<std::vector<std::uint64_t>> Numbers(std::string_view fields, std::size_t count) {
+  std::vector<std::uint64_t> numbers;
+  std::size_t at = 0;
+  while (numbers.size() < count) {
+    if (at >= fields.size() || fields[at] != ' ') return std::nullopt;
+    ++at;
+    const std::size_t start = at;
+    std::uint64_t number = 0;
+    while (at < fields.size() && std::isdigit(static_cast<unsigned char>(fields[at])) != 0) {
+      if (at - start >= 19) return std::nullopt;  // more than a 64-bit count needs
+      number = number * 10 + static_cast<std::uint64_t>(fields[at] - '0');
+      ++at;
+    }
+    if (at == start) return std::nullopt;
+    numbers.push_back(number);
+  }
+  if (at != fields.size()) return std::nullopt;
+  return numbers;
+}
+
+// The file as --check sees it: the analysis without a report (no rule needs it), the reason of
+// a failure, the size; the rules' findings, made in the one walk of the block that also tells
+// whether it decodes. The probe is asked only of a file the analysis did not take: for the others
+// its answer is the format the analysis found, by the same test of the same first bytes and name,
+// which spares each file an open and a read.
+CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
+  FileResult result;
+  result.path = request.shown;
+  result.readFrom = request.path;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(request.path), error);
+  if (!error) result.fileSize = size;
+  result.analysis = plugin.Analyze(request.path, false);
+  if (!result.analysis.success) {
+    result.probe = plugin.IsSupported(request.path);
+    result.diagnosis =
+        Diagnose(PluginFileName(request.path), plugin.Language(), result.analysis.message);
+    return JudgeFile(result, {});
+  }
+  result.probe = PROBE_TGA;
+  if (!result.analysis.blockProblem.empty()) return JudgeFile(result, {});
+  const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
+  BlockCheck check = CheckBlock(result, *bytes);
+  result.decodeError = check.decodeError;
+  if (check.sunRaster) result.probe = PROBE_SUN_RASTER;
+  return JudgeFile(result, std::move(check.findings));
+}
+
+// Whether a name found in a folder says TGA or Sun raster, in any case.
+bool ImageName(const std::string& path) {
+  const std::string extension = std::filesystem::path(path).extension().string();
+  if (extension.size() != 4) return false;
+  std::string lower;
+  for (const char character : extension) {
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  }
+  return lower == ".tga" || lower == ".ras";
+}
+
+WorkAnswer Work(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings) {
+  WorkAnswer answer;
+  answer.position = request.position;
+  // A walked file the plug-in does not take, under a name that does not say it is an image, is
+  // one of the other files of the folder: no line.
+  if (request.walked && !ImageName(request.path) && plugin.IsSupported(request.path) == 0) {
+    answer.answer = Answer::SKIP;
+    return answer;
+  }
+  CheckResult judged = CheckOne(plugin, request);
+  judged.position = request.position;
+  answer.answer = judged.verdict == Verdict::OK     ? Answer::OK
+                  : judged.verdict == Verdict::WARN ? Answer::WARN
+                                                    : Answer::FAIL;
+  answer.notRecognised = judged.notRecognised;
+  answer.line = settings.json ? CheckJson(judged) : CheckLine(judged, settings.colour);
+  return answer;
+}
+
+bool WriteAll(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+         std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+std::string EncodeRequest(const WorkRequest& request) {
+  return std::string(1, REQUEST) + " " + std::to_string(request.position) + " " +
+         (request.walked ? "1" : "0") + " " + std::to_string(request.path.size()) + " " +
+         std::to_string(request.shown.size()) + "\n" + request.path + request.shown;
+}
+
+std::string EncodeAnswer(const WorkAnswer& answer) {
+  return std::string(1, ANSWER) + " " + ANSWER_LETTERS[static_cast<std::size_t>(answer.answer)] +
+         " " + std::to_string(answer.position) + " " + (answer.notRecognised ? "1" : "0") + " " +
+         std::to_string(answer.line.size()) + "\n" + answer.line;
+}
+
+std::optional<std::string_view> RecordReader::Header() {
+  if (broken_) return std::nullopt;
+  const std::size_t end = buffer_.find('\n', consumed_);
+  if (end == std::string::npos) {
+    if (buffer_.size() - consumed_ > HEADER_LIMIT) broken_ = true;
+    return std::nullopt;
+  }
+  return std::string_view(buffer_).substr(consumed_, end - consumed_);
+}
+
+void RecordReader::Compact() {
+  // Drop what was read once it is most of the buffer, so that the buffer stays the size of a few
+  // records.
+  if (consumed_ > 0 && consumed_ * 2 >= buffer_.size()) {
+    buffer_.erase(0, consumed_);
+    consumed_ = 0;
+  }
+}
+
+std::optional<WorkRequest> RecordReader::NextRequest() {
+  const std::optional<std::string_view> header = Header();
+  if (!header) return std::nullopt;
+  const auto numbers =
+      header->size() > 1 && (*header)[0] == REQUEST ? Numbers(header->substr(1), 4) : std::nullopt;
+  if (!numbers || (*numbers)[1] > 1) {
+    broken_ = true;
+    return std::nullopt;
+  }
+  if ((*numbers)[2] > RECORD_LIMIT || (*numbers)[3] > RECORD_LIMIT) {
+    broken_ = true;
+    return std::nullopt;
+  }
+  const std::size_t payload = consumed_ + header->size() + 1;
+  const auto pathSize = static_cast<std::size_t>((*numbers)[2]);
+  const auto shownSize = static_cast<std::size_t>((*numbers)[3]);
+  if (buffer_.size() - payload < pathSize || buffer_.size() - payload - pathSize < shownSize) {
+    return std::nullopt;
+  }
+  WorkRequest request;
+  request.position = (*numbers)[0];
+  request.walked = (*numbers)[1] == 1;
+  request.path = buffer_.substr(payload, pathSize);
+  request.shown = buffer_.substr(payload + pathSize, shownSize);
+  consumed_ = payload + pathSize + shownSize;
+  Compact();
+  return request;
+}
+
+std::optional<WorkAnswer> RecordReader::NextAnswer() {
+  const std::optional<std::string_view> header = Header();
+  if (!header) return std::nullopt;
+  std::size_t kind = std::size(ANSWER_LETTERS);
+  if (header->size() > 2 && (*header)[0] == ANSWER && (*header)[1] == ' ') {
+    for (std::size_t i = 0; i < std::size(ANSWER_LETTERS); ++i) {
+      if ((*header)[2] == ANSWER_LETTERS[i]) kind = i;
+    }
+  }
+  const auto numbers =
+      kind < std::size(ANSWER_LETTERS) ? Numbers(header->substr(3), 3) : std::nullopt;
+  if (!numbers || (*numbers)[1] > 1) {
+    broken_ = true;
+    return std::nullopt;
+  }
+  if ((*numbers)[2] > RECORD_LIMIT) {
+    broken_ = true;
+    return std::nullopt;
+  }
+  const std::size_t payload = consumed_ + header->size() + 1;
+  const auto lineSize = static_cast<std::size_t>((*numbers)[2]);
+  if (buffer_.size() - payload < lineSize) return std::nullopt;
+  WorkAnswer answer;
+  answer.answer = static_cast<Answer>(kind);
+  answer.position = (*numbers)[0];
+  answer.notRecognised = (*numbers)[1] == 1;
+  answer.line = buffer_.substr(payload, lineSize);
+  consumed_ = payload + lineSize;
+  Compact();
+  return answer;
+}
+
+Verdict VerdictOfAnswer(Answer answer) {
+  switch (answer) {
+    case Answer::WARN:
+      return Verdict::WARN;
+    case Answer::FAIL:
+      return Verdict::FAIL;
+    default:
+      return Verdict::OK;
+  }
+}
+
+int RunCheckWorker(Plugin& plugin, const WorkerSettings& settings) {
+  PrepareWorkerStreams();
+  if (!WriteAll(EncodeAnswer(WorkAnswer{}))) return 1;
+  RecordReader requests;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    while (const std::optional<WorkRequest> request = requests.NextRequest()) {
+      if (!WriteAll(EncodeAnswer(Work(plugin, *request, settings)))) return 1;
+    }
+    if (requests.Broken()) {
+      std::fputs("zda-dump: the check worker received a request it cannot read\n", stderr);
+      return 2;
+    }
+    const std::size_t got = ReadStandardInput(buffer.data(), buffer.size());
+    if (got == 0) return 0;  // the parent is done
+    requests.Feed(std::string_view(buffer.data(), got));
+  }
+}
+
+}  // namespace zda::dump

@@ -1,0 +1,62 @@
+// What --check writes: one line per file (its verdict, its path and its reasons) as text or as a
+// JSON object, and a summary at the end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/model/examine.h"
+#include "host/model/rules.h"
+
+namespace zda::dump {
+
+enum class Verdict : std::uint8_t { OK, WARN, FAIL };
+
+struct CheckResult {
+  std::uint64_t position = 0;  // of the file in the whole list, counted from 0
+  std::string path;            // as given or as the walk made it
+  Verdict verdict = Verdict::OK;
+  std::uint32_t probe = 0;
+  bool notRecognised = false;  // the plug-in did not take the file for one of its formats
+  std::optional<std::uint64_t> fileSize;
+  std::vector<Finding> reasons;  // the failure, or the findings of the rules
+};
+
+// The verdict of a file: fail when it failed, warn when a rule of severity warn found something.
+CheckResult JudgeFile(const FileResult& result, FileBytes& bytes);
+// The same with the rules' findings already made (CheckBlock).
+CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings);
+
+// A file the check could not give to the plug-in (a crash, a time limit, a folder that cannot be
+// read): fail, with the reason given.
+CheckResult FailedFile(std::uint64_t position, const std::string& path, const char* id,
+                       const std::string& text);
+
+// At most this many reasons on a line; the rest are counted.
+inline constexpr std::size_t REASONS_SHOWN = 10;
+inline constexpr std::size_t REASONS_IN_JSON = 1000;
+
+// "warn photo.tga: tga-extension-size-not-495 at 0xCD51: Extension Size is 494, not 495", with
+// its line end; the verdict coloured when colour is on, controls in the path escaped.
+std::string CheckLine(const CheckResult& result, bool colour);
+// One JSON object on one line, with its line end.
+std::string CheckJson(const CheckResult& result);
+
+struct CheckSummary {
+  std::uint64_t files = 0;
+  std::uint64_t ok = 0;
+  std::uint64_t warn = 0;
+  std::uint64_t fail = 0;
+  std::uint64_t notRecognised = 0;  // among fail
+  double seconds = 0;
+
+  void Count(Verdict verdict, bool notRecognised);
+};
+
+// "12 files: 9 ok, 2 warn, 1 fail (1 not recognised) in 0.42 s", with its line end.
+std::string SummaryLine(const CheckSummary& summary);
+std::string SummaryJson(const CheckSummary& summary);
+
+}  // namespace zda::dump

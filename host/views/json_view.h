@@ -1,0 +1,18 @@
+// The JSON view of one file: one document with the path, the probe answer, success or the
+// message, the items as a nested tree, the coverage and the report. Texts are UTF-8. The document
+// is written item by item as the block is read, so its size does not bound what it costs to make.
+#pragma once
+
+#include <ostream>
+
+#include "host/model/examine.h"
+
+namespace zda::dump {
+
+// The document of one file on one line, without a line end. Its bytes are those of the whole
+// document built as an nlohmann::ordered_json (members in the order above, an item's children
+// last) and dumped compactly with invalid UTF-8 replaced: nlohmann::json's serializer escapes
+// every text and formats every number; only the punctuation is written here.
+void WriteFileJson(const FileResult& result, std::ostream& out);
+
+}  // namespace zda::dump
