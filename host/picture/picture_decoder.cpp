@@ -673,7 +673,7 @@ struct PictureDecoder::Impl {
       }
       const std::uint32_t count = PixelsIn(got);
       Convert(stored.data(), count, row, rgba.data());
-      std::fill(rgba.begin() + count, rgba.end(), kNotDecodedColour);
+      std::fill(rgba.begin() + static_cast<std::ptrdiff_t>(count), rgba.end(), kNotDecodedColour);
       for (std::uint32_t x = 0; x < count; ++x) {
         alphaAnd &= rgba[x].a;
         alphaOr |= rgba[x].a;
