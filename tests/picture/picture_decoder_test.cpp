@@ -37,8 +37,9 @@ Decoded DecodeBytes(const std::vector<std::uint8_t>& bytes, DecodeLimits limits 
   out.summary = decoder.Decode([&](const PictureRow& row) {
     if (!keep) return;
     if (out.pixels.empty()) out.pixels.resize(std::size_t{out.width} * out.height);
-    std::copy(row.pixels.begin(), row.pixels.end(),
-              out.pixels.begin() + std::ptrdiff_t{row.displayRow} * out.width);
+    std::copy(
+        row.pixels.begin(), row.pixels.end(),
+        out.pixels.begin() + static_cast<std::ptrdiff_t>(std::size_t{row.displayRow} * out.width));
   });
   return out;
 }
