@@ -621,7 +621,7 @@ struct PictureDecoder::Impl {
         break;
       case PixelKind::SunBit1:
         for (std::uint32_t x = 0; x < count; ++x) {
-          const unsigned bit = in[x / 8] >> (7 - x % 8) & 1u;
+          const unsigned bit = (static_cast<unsigned>(in[x / 8]) >> (7 - x % 8)) & 1u;
           // Without a map a set bit is black, as on Sun's monochrome displays.
           out[x] = mapped ? MapLookup(bit, storedRow, x)
                           : (bit != 0 ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255});
