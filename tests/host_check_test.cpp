@@ -455,6 +455,9 @@ TEST_F(HostCheckTest, GoesOnWithTheWorkersThatStart) {
   if (::getuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/prlimit")) {
     GTEST_SKIP() << "needs root, setpriv and prlimit to run zda-dump as another user";
   }
+  // The 32-bit build's programs may run under qemu-user, whose own threads count against the
+  // limit on processes, so the room for two workers cannot be measured there.
+  if (sizeof(void*) < 8) GTEST_SKIP() << "a limit on processes counts qemu-user's threads too";
   constexpr uid_t NOBODY = 65534;
   const unsigned room = TasksOf(NOBODY) + 3;  // zda-dump and two workers
   const Outcome run = RunProgram(
