@@ -460,10 +460,13 @@ TEST_F(HostCheckTest, GoesOnWithTheWorkersThatStart) {
   if (sizeof(void*) < 8) GTEST_SKIP() << "a limit on processes counts qemu-user's threads too";
   constexpr uid_t NOBODY = 65534;
   const unsigned room = TasksOf(NOBODY) + 3;  // zda-dump and two workers
-  const Outcome run = RunProgram(
-      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/prlimit",
-                           "--nproc=" + std::to_string(room), ZDA_DUMP_FILE, "--check", "--lang",
-                           "en", "-j", "4", sound_, odd_, short_, raster_, text_});
+  const Outcome run =
+      RunProgram("/usr/bin/setpriv",
+                 {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/prlimit",
+                  "--nproc=" + std::to_string(room), ZDA_DUMP_FILE, "--check", "--lang", "en", "-j",
+                  "4", sound_, odd_, short_, raster_, text_},
+                 // LeakSanitizer's thread could not start under the limit either.
+                 {"ASAN_OPTIONS=detect_leaks=0"});
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_EQ(FileLines(run.out).size(), 5u) << run.out;
   EXPECT_TRUE(Contains(run.err, "the check goes on with 2 of 4 workers")) << run.err;
