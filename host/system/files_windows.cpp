@@ -75,6 +75,27 @@ bool IsNewOrRegularFile(const std::filesystem::path& path) {
   return regular;
 }
 
+namespace {
+
+// The stream of a file just made with CreateFileW; null with the reason, the handle closed and the
+// file removed, when the C runtime cannot take it.
+std::FILE* StreamOfNewFile(HANDLE file, const std::filesystem::path& path, std::string* reason) {
+  const int handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  std::FILE* stream = handle >= 0 ? _fdopen(handle, "wb") : nullptr;
+  if (stream == nullptr) {
+    *reason = std::strerror(errno);
+    if (handle >= 0) {
+      _close(handle);
+    } else {
+      CloseHandle(file);
+    }
+    DeleteFileW(path.c_str());
+  }
+  return stream;
+}
+
+}  // namespace
+
 std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem::path* created,
                             std::string* reason) {
   // A read-only file stays as it is, as it would for a write in place.
@@ -96,18 +117,8 @@ std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       break;
     }
-    const int handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-    std::FILE* stream = handle >= 0 ? _fdopen(handle, "wb") : nullptr;
-    if (stream == nullptr) {
-      *reason = std::strerror(errno);
-      if (handle >= 0) {
-        _close(handle);
-      } else {
-        CloseHandle(file);
-      }
-      DeleteFileW(name.c_str());
-      return nullptr;
-    }
+    std::FILE* stream = StreamOfNewFile(file, name, reason);
+    if (stream == nullptr) return nullptr;
     *created = name;
     return stream;
   }
@@ -169,18 +180,7 @@ std::FILE* CreateNewFile(const std::filesystem::path& path, std::string* reason)
     *reason = "error " + std::to_string(GetLastError());
     return nullptr;
   }
-  const int handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-  std::FILE* stream = handle >= 0 ? _fdopen(handle, "wb") : nullptr;
-  if (stream == nullptr) {
-    *reason = std::strerror(errno);
-    if (handle >= 0) {
-      _close(handle);
-    } else {
-      CloseHandle(file);
-    }
-    DeleteFileW(path.c_str());
-  }
-  return stream;
+  return StreamOfNewFile(file, path, reason);
 }
 
 void SetStdinBinary() {
