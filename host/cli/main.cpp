@@ -12,6 +12,7 @@
 #include "host/check/run.h"
 #include "host/check/worker.h"
 #include "host/model/examine.h"
+#include "host/model/picture.h"
 #include "host/model/rules.h"
 #include "host/plugin/plugin.h"
 #include "host/plugin/plugin_location.h"
@@ -26,6 +27,7 @@
 #include "host/system/tga_alias.h"
 #include "host/views/html_page.h"
 #include "host/views/json_view.h"
+#include "host/views/png_picture.h"
 #include "host/views/tree_view.h"
 #include "options.h"
 
@@ -112,7 +114,8 @@ bool CheckOutput(const Options& options, const std::filesystem::path& plugin) {
   if (!options.checks.walk.filesFrom.empty()) inputs.push_back(options.checks.walk.filesFrom);
   const std::string clash = OutputClash(options.output, inputs, plugin);
   if (clash.empty()) return true;
-  Complain("zda-dump: -o " + DisplayArgument(options.output) + " is " + clash +
+  Complain(std::string("zda-dump: ") + (options.mode == Mode::PICTURE ? "--picture " : "-o ") +
+           DisplayArgument(options.output) + " is " + clash +
            ", which writing would destroy; nothing written");
   return false;
 }
@@ -253,6 +256,7 @@ int RunHtml(Plugin& plugin, const Session& session) {
   if (path.empty()) return EXIT_SOME_FAILED;
   FileResult result = Examine(plugin, path);
   result.path = file;
+  AddPicture(result);
   AddFindings(result);
   // A failed analysis still gets its page: the reason, and the items read before the failure.
   const int status = result.Succeeded() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
@@ -284,6 +288,57 @@ int RunHtml(Plugin& plugin, const Session& session) {
   return status;
 }
 
+// --picture: the decoded picture as PNG. Nothing is written when no pixel can be decoded; a
+// picture decoded in part is written as far as it goes, and the run fails.
+int RunPicture(Plugin& plugin, const Session& session) {
+  const Options& options = session.options;
+  const std::string& file = options.files.front();
+  const std::string path = PathForPlugin(session, file);
+  if (path.empty()) return EXIT_SOME_FAILED;
+  FileResult result = Examine(plugin, path);
+  result.path = file;
+  if (!result.Succeeded()) {
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+  }
+  const std::optional<picture::PictureHeader> header = PictureHeaderOf(result);
+  std::string refusal;
+  if (!header) {
+    refusal = "no picture: the analysis did not read the header of an image";
+  } else if (std::uint64_t{header->width} * header->height == 0) {
+    refusal = "no picture: the image has no pixels";
+  } else if (std::uint64_t{header->width} * header->height > PNG_MAX_PIXELS) {
+    refusal = "no picture: " + std::to_string(header->width) + " x " +
+              std::to_string(header->height) + " pixels are more than --picture writes (" +
+              std::to_string(PNG_MAX_PIXELS) + ")";
+  }
+  if (!refusal.empty()) {
+    Complain(DisplayArgument(file) + ": " + refusal);
+    return EXIT_SOME_FAILED;
+  }
+  PngPicture png(header->width, header->height);
+  AddPicture(result, PictureFor::VIEWS, [&](const picture::PictureRow& row) { png.Put(row); });
+  if (!result.picture || result.picture->summary.pixelsDecoded == 0) {
+    const char* why = result.picture ? result.picture->summary.stop.detail : "";
+    Complain(DisplayArgument(file) + ": no picture: no pixel decodes" +
+             (why[0] != '\0' ? std::string(" (") + why + ")" : std::string()));
+    return EXIT_SOME_FAILED;
+  }
+  const std::string bytes = png.Encode();
+  if (bytes.empty()) {
+    Complain(DisplayArgument(file) + ": no picture: the PNG encoder failed");
+    return EXIT_SOME_FAILED;
+  }
+  if (!OpenOutput(options)) return EXIT_USAGE;
+  SetStdoutBinary();
+  WriteOut(bytes);
+  if (result.picture->Complete()) return EXIT_ALL_ANALYSED;
+  Complain(DisplayArgument(file) +
+           ": note: " + std::to_string(result.picture->summary.pixelsDecoded) + " of " +
+           std::to_string(result.picture->summary.pixelsNeeded) + " pixels decoded (" +
+           result.picture->summary.stop.detail + "); the rest are transparent");
+  return EXIT_SOME_FAILED;
+}
+
 // The tree or --json of every FILE.
 int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) {
   int status = EXIT_ALL_ANALYSED;
@@ -296,6 +351,7 @@ int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) 
     }
     FileResult result = Examine(plugin, path);
     result.path = file;
+    AddPicture(result);
     AddFindings(result);
     // A failed analysis is told on stderr first, then its partial tree and reason follow.
     if (!result.analysis.success) {
@@ -335,10 +391,12 @@ std::optional<int> Load(Options& options, const char* argv0, Loaded* loaded) {
   }
   options.files = ExpandFileArguments(options.files);
   if (!CheckStdinOptions(options)) return EXIT_USAGE;
-  if ((options.raw || options.rawReport || options.html) && options.files.size() != 1) {
+  const bool picture = options.mode == Mode::PICTURE;
+  if ((options.raw || options.rawReport || options.html || picture) && options.files.size() != 1) {
     Complain(std::string("zda-dump: ") +
              (options.raw         ? "--raw"
               : options.rawReport ? "--raw-report"
+              : picture           ? "--picture"
                                   : "--html") +
              " takes exactly one FILE");
     return EXIT_USAGE;
@@ -441,6 +499,8 @@ int Run(int argc, char** argv) {
       return RunRaw(*loaded.plugin, session, true);
     case Mode::PAGE:
       return RunHtml(*loaded.plugin, session);
+    case Mode::PICTURE:
+      return RunPicture(*loaded.plugin, session);
     case Mode::CHECK:
       return RunCheckParent(session, loaded, argv[0]);
     case Mode::WORKER:
