@@ -288,6 +288,33 @@ int RunHtml(Plugin& plugin, const Session& session) {
   return status;
 }
 
+// Why a picture with this header is not written; empty when it is.
+std::string PictureRefusal(const std::optional<picture::PictureHeader>& header) {
+  if (!header) return "no picture: the analysis did not read the header of an image";
+  const std::uint64_t pixels = std::uint64_t{header->width} * header->height;
+  if (pixels == 0) return "no picture: the image has no pixels";
+  if (pixels <= PNG_MAX_PIXELS) return {};
+  return "no picture: " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+         " pixels are more than --picture writes (" + std::to_string(PNG_MAX_PIXELS) + ")";
+}
+
+// Decodes the picture into a PNG file's bytes; empty, with the reason said, when no pixel decodes
+// or the encoder fails.
+std::string EncodePicture(FileResult& result, const picture::PictureHeader& header,
+                          const std::string& file) {
+  PngPicture png(header.width, header.height);
+  AddPicture(result, PictureFor::VIEWS, [&](const picture::PictureRow& row) { png.Put(row); });
+  if (!result.picture || result.picture->summary.pixelsDecoded == 0) {
+    const char* why = result.picture ? result.picture->summary.stop.detail : "";
+    Complain(DisplayArgument(file) + ": no picture: no pixel decodes" +
+             (why[0] != '\0' ? std::string(" (") + why + ")" : std::string()));
+    return {};
+  }
+  std::string bytes = png.Encode();
+  if (bytes.empty()) Complain(DisplayArgument(file) + ": no picture: the PNG encoder failed");
+  return bytes;
+}
+
 // --picture: the decoded picture as PNG. Nothing is written when no pixel can be decoded; a
 // picture decoded in part is written as far as it goes, and the run fails.
 int RunPicture(Plugin& plugin, const Session& session) {
@@ -301,41 +328,20 @@ int RunPicture(Plugin& plugin, const Session& session) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
   }
   const std::optional<picture::PictureHeader> header = PictureHeaderOf(result);
-  std::string refusal;
-  if (!header) {
-    refusal = "no picture: the analysis did not read the header of an image";
-  } else if (std::uint64_t{header->width} * header->height == 0) {
-    refusal = "no picture: the image has no pixels";
-  } else if (std::uint64_t{header->width} * header->height > PNG_MAX_PIXELS) {
-    refusal = "no picture: " + std::to_string(header->width) + " x " +
-              std::to_string(header->height) + " pixels are more than --picture writes (" +
-              std::to_string(PNG_MAX_PIXELS) + ")";
-  }
-  if (!refusal.empty()) {
+  if (const std::string refusal = PictureRefusal(header); !refusal.empty()) {
     Complain(DisplayArgument(file) + ": " + refusal);
     return EXIT_SOME_FAILED;
   }
-  PngPicture png(header->width, header->height);
-  AddPicture(result, PictureFor::VIEWS, [&](const picture::PictureRow& row) { png.Put(row); });
-  if (!result.picture || result.picture->summary.pixelsDecoded == 0) {
-    const char* why = result.picture ? result.picture->summary.stop.detail : "";
-    Complain(DisplayArgument(file) + ": no picture: no pixel decodes" +
-             (why[0] != '\0' ? std::string(" (") + why + ")" : std::string()));
-    return EXIT_SOME_FAILED;
-  }
-  const std::string bytes = png.Encode();
-  if (bytes.empty()) {
-    Complain(DisplayArgument(file) + ": no picture: the PNG encoder failed");
-    return EXIT_SOME_FAILED;
-  }
+  const std::string bytes = EncodePicture(result, *header, file);
+  if (bytes.empty()) return EXIT_SOME_FAILED;
   if (!OpenOutput(options)) return EXIT_USAGE;
   SetStdoutBinary();
   WriteOut(bytes);
   if (result.picture->Complete()) return EXIT_ALL_ANALYSED;
-  Complain(DisplayArgument(file) +
-           ": note: " + std::to_string(result.picture->summary.pixelsDecoded) + " of " +
-           std::to_string(result.picture->summary.pixelsNeeded) + " pixels decoded (" +
-           result.picture->summary.stop.detail + "); the rest are transparent");
+  const picture::PictureSummary& summary = result.picture->summary;
+  Complain(DisplayArgument(file) + ": note: " + std::to_string(summary.pixelsDecoded) + " of " +
+           std::to_string(summary.pixelsNeeded) + " pixels decoded (" + summary.stop.detail +
+           "); the rest are transparent");
   return EXIT_SOME_FAILED;
 }
 

@@ -31,16 +31,6 @@ Finding RuleFinding(std::string_view id, std::string text, std::optional<std::ui
   return finding;
 }
 
-std::string Hex(std::uint64_t value) {
-  static constexpr char DIGITS[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), DIGITS[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return "0x" + digits;
-}
-
 unsigned TgaBaseType(const picture::TgaPictureFields& tga) {
   return tga.imageType & ~unsigned{TGA_TYPE_RLE_BIT};
 }
@@ -91,10 +81,9 @@ void AddMapFinding(const PictureFacts& facts, std::vector<Finding>& findings) {
   const std::string count =
       outside.count == 1 ? "a pixel stores a colour-map index"
                          : std::to_string(outside.count) + " pixels store colour-map indices";
-  findings.push_back(RuleFinding(
-      "tga-color-index-past-map",
-      count + " outside the map (" + entries + "); the first at " + Hex(outside.firstOffset),
-      outside.firstOffset, tga.pixelDepth == 16 ? 2 : 1));
+  findings.push_back(RuleFinding("tga-color-index-past-map",
+                                 count + " outside the map (" + entries + ")", outside.firstOffset,
+                                 tga.pixelDepth == 16 ? 2 : 1));
 }
 
 void AddAlphaFindings(const PictureFacts& facts, std::vector<Finding>& findings) {
