@@ -247,15 +247,25 @@ int RunRaw(Plugin& plugin, const Session& session, bool report) {
   return EXIT_ALL_ANALYSED;
 }
 
+// The one FILE of --html and --picture, examined and shown by its name on the command line;
+// nothing when it cannot be given to the plug-in (the reason said).
+std::optional<FileResult> ExamineOnlyFile(Plugin& plugin, const Session& session) {
+  const std::string& file = session.options.files.front();
+  const std::string path = PathForPlugin(session, file);
+  if (path.empty()) return std::nullopt;
+  FileResult result = Examine(plugin, path);
+  result.path = file;
+  return result;
+}
+
 // --html: the file is opened before anything is written, so that a file that cannot be read
 // leaves nothing behind, as a failed analysis does; the page is then written as it is made.
 int RunHtml(Plugin& plugin, const Session& session) {
   const Options& options = session.options;
   const std::string& file = options.files.front();
-  const std::string path = PathForPlugin(session, file);
-  if (path.empty()) return EXIT_SOME_FAILED;
-  FileResult result = Examine(plugin, path);
-  result.path = file;
+  std::optional<FileResult> examined = ExamineOnlyFile(plugin, session);
+  if (!examined) return EXIT_SOME_FAILED;
+  FileResult& result = *examined;
   AddPicture(result);
   AddFindings(result);
   // A failed analysis still gets its page: the reason, and the items read before the failure.
@@ -320,10 +330,9 @@ std::string EncodePicture(FileResult& result, const picture::PictureHeader& head
 int RunPicture(Plugin& plugin, const Session& session) {
   const Options& options = session.options;
   const std::string& file = options.files.front();
-  const std::string path = PathForPlugin(session, file);
-  if (path.empty()) return EXIT_SOME_FAILED;
-  FileResult result = Examine(plugin, path);
-  result.path = file;
+  std::optional<FileResult> examined = ExamineOnlyFile(plugin, session);
+  if (!examined) return EXIT_SOME_FAILED;
+  FileResult& result = *examined;
   if (!result.Succeeded()) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
   }
