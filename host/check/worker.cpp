@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/model/diagnosis.h"
+#include "host/model/picture.h"
 #include "host/system/arguments.h"
 #include "host/system/processes.h"
 
@@ -64,10 +65,12 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
     result.probe = plugin.IsSupported(request.path);
     result.diagnosis =
         Diagnose(PluginFileName(request.path), plugin.Language(), result.analysis.message);
+    if (result.diagnosis) AddPicture(result, PictureFor::RULES);
     return JudgeFile(result, {});
   }
   result.probe = PROBE_TGA;
   if (!result.analysis.blockProblem.empty()) return JudgeFile(result, {});
+  AddPicture(result, PictureFor::RULES);
   const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
   BlockCheck check = CheckBlock(result, *bytes);
   result.decodeError = check.decodeError;
