@@ -1568,7 +1568,7 @@ def picture(s):
         for pixel in range(run[3], run[3] + run[4]):
             at = (pixel % width, pixel // width)
             plain[at] = canvas_colour(s, width, height, *at)
-        plain["other"] = canvas_colour(s, width, height, raw_x, raw_y)
+        plain["other"] = canvas_colour(s, width, height, width - 1, height - 1)
 
     def expect_lit(state):
         problems = []
@@ -1576,7 +1576,7 @@ def picture(s):
             at = (pixel % width, pixel // width)
             if near(canvas_colour(s, width, height, *at), plain[at], 2):
                 problems.append(f"pixel {at} of the run is not lit")
-        other = canvas_colour(s, width, height, raw_x, raw_y)
+        other = canvas_colour(s, width, height, width - 1, height - 1)
         if not near(other, plain["other"], 2):
             problems.append(f"a pixel outside the run is lit: {other}, not {plain['other']}")
         return problems
