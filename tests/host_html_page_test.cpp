@@ -446,7 +446,7 @@ TEST(PagePicture, PreviewStepIsTheSmallestThatFits) {
   };
   const Case cases[] = {
       {0, 0, 1},          {8, 4, 1},          {1024, 1024, 1}, {1025, 1024, 2}, {4096, 4096, 4},
-      {16384, 16384, 16}, {65535, 65535, 64}, {1, 2000000, 2}, {65535, 17, 1},  {4097, 4097, 5},
+      {16384, 16384, 16}, {65535, 65535, 64}, {1, 2000000, 2}, {65535, 16, 1},  {4097, 4097, 5},
   };
   for (const Case& c : cases) {
     const std::uint32_t step = dump::PreviewStep(c.width, c.height, dump::PAGE_PREVIEW_PIXELS);

@@ -54,12 +54,17 @@ function fitPicture() {
 }
 
 // Two small patterns: the checkerboard under transparent pixels, the hatch over pixels not
-// decoded.
-function makePattern(context, size, paint) {
-  const tile = document.createElement('canvas');
-  tile.width = tile.height = size;
-  paint(tile.getContext('2d'), size);
-  return context.createPattern(tile, 'repeat');
+// decoded. Each is made once for the colours of the theme it is drawn in.
+const patterns = new Map();
+function makePattern(context, size, paint, key) {
+  const name = size + ' ' + key;
+  if (!patterns.has(name)) {
+    const tile = document.createElement('canvas');
+    tile.width = tile.height = size;
+    paint(tile.getContext('2d'), size);
+    patterns.set(name, context.createPattern(tile, 'repeat'));
+  }
+  return patterns.get(name);
 }
 
 function cssColour(name) {
@@ -92,7 +97,7 @@ function drawPicture() {
     tile.fillStyle = '#cccccc';
     tile.fillRect(0, 0, size / 2, size / 2);
     tile.fillRect(size / 2, size / 2, size / 2, size / 2);
-  });
+  }, 'checkerboard');
   context.fillRect(x0, y0, w, h);
   context.imageSmoothingEnabled = false;
   context.drawImage(previewCanvas, left, top, right - left, bottom - top, x0, y0, w, h);
@@ -109,21 +114,25 @@ function drawPicture() {
 function drawNotDecoded(context, left, top, right, bottom, cell) {
   if (pic.decoded >= pic.needed) return;
   const step = pic.preview.step;
+  const ground = cssColour('--unread-cell') || '#e0e0e0';
+  const line = cssColour('--unread') || '#a0a0a0';
   context.fillStyle = makePattern(context, 8, (tile, size) => {
-    tile.fillStyle = cssColour('--unread-cell') || '#e0e0e0';
+    tile.fillStyle = ground;
     tile.fillRect(0, 0, size, size);
-    tile.strokeStyle = cssColour('--unread') || '#a0a0a0';
+    tile.strokeStyle = line;
     tile.lineWidth = 2;
     tile.beginPath();
     tile.moveTo(0, size);
     tile.lineTo(size, 0);
     tile.stroke();
-  });
+  }, ground + line);
   for (let row = top; row < bottom; row++) {
     const [start, end] = decodedColumns(pic, row * step);
     const from = Math.ceil(start / step), to = Math.ceil(end / step);
     const y = view.top + row * cell;
-    if (from > left) context.fillRect(view.left + left * cell, y, (Math.min(from, right) - left) * cell, cell);
+    if (from > left) {
+      context.fillRect(view.left + left * cell, y, (Math.min(from, right) - left) * cell, cell);
+    }
     if (to < right) {
       const a = Math.max(to, left);
       context.fillRect(view.left + a * cell, y, (right - a) * cell, cell);
@@ -174,7 +183,8 @@ function drawLitPixels(context) {
   if (!lit) return;
   const colour = cssColour('--cursor');
   for (const span of lit.spans) {
-    outlinePixels(context, span.x0, span.y, span.x1 - span.x0, 1, colour, 'rgba(230, 159, 0, 0.35)');
+    outlinePixels(context, span.x0, span.y, span.x1 - span.x0, 1, colour,
+                  'rgba(230, 159, 0, 0.35)');
   }
 }
 
@@ -246,8 +256,9 @@ function drawPixelInfo(info) {
   };
   addRow(L.storedPlace, L.rowColumn(where.row, where.column));
   if (where.packet) {
-    addRow(L.packetHead, where.packet.number + ': ' + (where.packet.run ? L.runPacket : L.rawPacket) +
-           ', ' + hex(where.packet.offset) + ', ' + where.packet.size + ' ' + L.bytes);
+    const kind = where.packet.run ? L.runPacket : L.rawPacket;
+    addRow(L.packetHead, where.packet.number + ': ' + kind + ', ' + hex(where.packet.offset) +
+           ', ' + where.packet.size + ' ' + L.bytes);
   }
   if (!where.carried) {
     addRow('', L.rowNotCarried);

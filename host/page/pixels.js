@@ -234,7 +234,8 @@ function pixelsOfByte(pic, byteAt, offset) {
     const whole = piece.run || pic.format === 'sun-raster' || offset === piece.packetOffset;
     if (whole) {
       addSpan(spans, spanOfBytes(pic, piece.row, piece.begin, piece.end));
-    } else if (offset >= piece.valueOffset && offset - piece.valueOffset < piece.end - piece.begin) {
+    } else if (offset >= piece.valueOffset &&
+               offset - piece.valueOffset < piece.end - piece.begin) {
       const rowByte = piece.begin + offset - piece.valueOffset;
       addSpan(spans, spanOfBytes(pic, piece.row, rowByte, rowByte + 1));
     }
@@ -268,7 +269,9 @@ function previewRgba(bytes, channels, alphaOnly) {
 // picture's top left corner lies on the canvas.
 function fitView(pic, boxWidth, boxHeight) {
   const zoom = Math.min(boxWidth / pic.width, boxHeight / pic.height, maxZoom(pic));
-  return { zoom, left: (boxWidth - pic.width * zoom) / 2, top: (boxHeight - pic.height * zoom) / 2 };
+  return {
+    zoom, left: (boxWidth - pic.width * zoom) / 2, top: (boxHeight - pic.height * zoom) / 2,
+  };
 }
 
 // Zoomed in until one pixel of the preview is 64 screen pixels wide.

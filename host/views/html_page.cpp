@@ -241,10 +241,10 @@ void WriteBytesIndex(std::ostream& out, const PagePlan& plan, std::uint64_t file
 }
 
 // The picture beside the tree: its description for the script, then the preview's pixels. A file
-// whose analysis read nothing of it (a name the plug-in does not take) has none.
+// the plug-in's probe does not take (a name it does not know, no magic number) has none.
 void WritePicture(std::ostream& out, const FileResult& result) {
   PagePicture picture;
-  if (result.fileSize.value_or(0) != 0 && !ShownBlock(result).empty()) {
+  if (result.fileSize.value_or(0) != 0 && result.probe != 0) {
     picture = MakePagePicture(result.readFrom);
   }
   out << "<script type=\"application/json\" id=\"zda-picture\">"

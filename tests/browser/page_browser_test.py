@@ -1166,8 +1166,6 @@ def expect_info(words):
     return check
 
 
-# The picture: where a pixel lies on its canvas (the view fits the picture in the canvas, one
-# preview pixel at most 64 screen pixels), and what the canvas shows there.
 # The test reads the picture from a copy of its canvas, made for reading: the page's own canvas
 # is made for drawing, and reading it back again and again draws a warning in the console.
 CANVAS_COPY = """(() => {
@@ -1181,6 +1179,8 @@ CANVAS_COPY = """(() => {
   })()"""
 
 
+# The picture: where a pixel lies on its canvas (the view fits the picture in the canvas, one
+# preview pixel at most 64 screen pixels), and what the canvas shows there.
 def picture_geometry(s, width, height):
     box = s.driver.execute_script(
         "const c = document.getElementById('picture-canvas');"

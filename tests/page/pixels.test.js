@@ -92,8 +92,8 @@ test('a byte of run-length data: the pixels it makes', () => {
     [22, [{ y: 1, x0: 2, x1: 3 }, { y: 0, x0: 0, x1: 3 }]],
   ];
   for (const [offset, spans] of cases) {
-    assert.deepStrictEqual(pixelsOfByte(pic, byteAt, offset), { kind: 'data', spans, carried: true },
-                           String(offset));
+    assert.deepStrictEqual(pixelsOfByte(pic, byteAt, offset),
+                           { kind: 'data', spans, carried: true }, String(offset));
   }
   assert.strictEqual(pixelsOfByte(pic, byteAt, 17), null);
   assert.strictEqual(pixelsOfByte(pic, byteAt, 23), null);
@@ -129,8 +129,10 @@ test('uncompressed pixels, right to left, one bit a pixel', () => {
   };
   const where = locatePixel(pic, () => -1, 0, 1);
   assert.deepStrictEqual([where.offset, where.size, where.column], [100 + 12 + 9, 3, 3]);
-  assert.deepStrictEqual(pixelsOfByte(pic, () => -1, 100 + 12 + 10).spans, [{ y: 1, x0: 0, x1: 1 }]);
-  const bits = { ...pic, width: 10, rowBytes: 2, bytesPerPixel: 0, rightToLeft: false, decoded: 20 };
+  assert.deepStrictEqual(pixelsOfByte(pic, () => -1, 100 + 12 + 10).spans,
+                         [{ y: 1, x0: 0, x1: 1 }]);
+  const bits = { ...pic, width: 10, rowBytes: 2, bytesPerPixel: 0, rightToLeft: false,
+                 decoded: 20 };
   const bit = locatePixel(bits, () => -1, 9, 0);
   assert.deepStrictEqual([bit.offset, bit.bit], [101, 6]);
   assert.deepStrictEqual(pixelsOfByte(bits, () => -1, 101).spans, [{ y: 0, x0: 8, x1: 10 }]);
@@ -138,8 +140,8 @@ test('uncompressed pixels, right to left, one bit a pixel', () => {
 
 test('colour maps: TGA entries from First Entry Index on, Sun raster planes', () => {
   const tga = { format: 'tga', map: { offset: 18, first: 2, entries: 4, entryBytes: 3 } };
-  assert.deepStrictEqual(mapEntry(tga, 3),
-                         { index: 3, outside: false, offset: 21, size: 3, planes: 1, planeSize: 4 });
+  assert.deepStrictEqual(mapEntry(tga, 3), { index: 3, outside: false, offset: 21, size: 3,
+                                             planes: 1, planeSize: 4 });
   assert.strictEqual(mapEntry(tga, 1).outside, true);
   assert.strictEqual(mapEntry(tga, 6).outside, true);
   const pic = { ...tga, dataOffset: 30, rowBytes: 1, height: 1, runLength: false };
