@@ -11,6 +11,7 @@
 #include "host/system/arguments.h"
 #include "host/system/terminal_text.h"
 #include "json_view.h"
+#include "json_writer.h"
 #include "page_assets.h"
 #include "page_picture.h"
 
@@ -228,16 +229,29 @@ std::vector<ByteRange> MergedWindows(std::vector<std::uint64_t> places, std::uin
 
 // What the script needs to find a byte among the pieces.
 void WriteBytesIndex(std::ostream& out, const PagePlan& plan, std::uint64_t fileSize) {
-  out << "{\"fileSize\":" << fileSize << ",\"all\":" << (plan.all ? "true" : "false")
-      << ",\"capped\":" << (plan.capped ? "true" : "false")
-      << ",\"limit\":" << PAGE_MAX_CARRIED_BYTES << ",\"pieceSize\":" << PAGE_PIECE_BYTES
-      << ",\"windows\":[";
-  bool first = true;
+  JsonWriter json(out);
+  json.ObjectBegin();
+  json.Key("fileSize");
+  json.Number(fileSize);
+  json.Key("all");
+  json.Bool(plan.all);
+  json.Key("capped");
+  json.Bool(plan.capped);
+  json.Key("limit");
+  json.Number(PAGE_MAX_CARRIED_BYTES);
+  json.Key("pieceSize");
+  json.Number(PAGE_PIECE_BYTES);
+  // Each window as [offset, size].
+  json.Key("windows");
+  json.ArrayBegin();
   for (const ByteRange& window : plan.windows) {
-    out << (first ? "" : ",") << "[" << window.offset << "," << window.size << "]";
-    first = false;
+    json.ArrayBegin();
+    json.Number(window.offset);
+    json.Number(window.size);
+    json.ArrayEnd();
   }
-  out << "]}";
+  json.ArrayEnd();
+  json.ObjectEnd();
 }
 
 // The picture beside the tree: its description for the script, then the preview's pixels. A file
