@@ -750,6 +750,54 @@ bool AwaitCopy(const std::filesystem::path& path) {
   return false;
 }
 
+// Another process cuts the file short while zda-dump reads its image data again after the
+// analysis: in every mode that reads it so, a failure with the reason and exit status 1, no crash,
+// and nothing left behind (the page's file, the temporary files of -o and of --as tga).
+TEST_F(HostDumpTest, FailsWithTheReasonWhenTheFileIsCutWhileRead) {
+  // Over 1 MiB of run-length image data, raw packets of 128 pixels, and no footer: the walk of the
+  // packets is the last read.
+  TgaHeaderFields header = RleTrueColorHeader(1024, 1024, 8);
+  header.imageType = 11;
+  TgaBuilder tga(header);
+  Bytes pixels;
+  for (int packet = 0; packet < 1024 * 1024 / 128; ++packet) {
+    PutRawPacket(pixels, 128, Bytes(128, static_cast<std::uint8_t>(packet)));
+  }
+  tga.Append(pixels);
+  const std::filesystem::path temp = dir_.Path() / "tmp";
+  const std::filesystem::path out = dir_.Path() / "out";
+  struct Row {
+    std::vector<std::string> args;
+    std::string name;
+    std::string failure;  // what the reason begins with on stderr or stdout
+  };
+  const std::string changed = "the file changed while it was read: it had 1056786 bytes, but";
+  const std::vector<Row> rows = {
+      {{}, "image.tga", changed},
+      {{"--json"}, "image.tga", changed},
+      {{"--html", "-o", (out / "page.html").string()}, "image.tga", changed},
+      {{"--as", "tga", "-o", (out / "tree.txt").string()}, "image.targa", changed},
+      {{"--check"}, "image.tga", "file-changed: " + changed},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::create_directories(temp);
+    std::filesystem::create_directories(out);
+    const std::string file = dir_.Write("cut/" + row.name, tga.bytes());
+    std::vector<std::string> args = row.args;
+    args.push_back(file);
+    const Outcome run =
+        Dump(args, {"LD_PRELOAD=" ZDA_CUT_FILE_SHIM, "ZDA_CUT_FILE=" + file, "ZDA_CUT_TO=600000",
+                    "TMPDIR=" + temp.string(), "ASAN_OPTIONS=verify_asan_link_order=0"});
+    const std::string what = row.args.empty() ? "tree" : row.args.front();
+    EXPECT_EQ(run.status, 1) << what << "\n" << run.out << run.err;
+    EXPECT_EQ(std::filesystem::file_size(file), 600000u) << what;
+    EXPECT_TRUE(Contains(run.err + run.out, row.failure)) << what << "\n" << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << what;
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << what;
+    std::filesystem::remove_all(dir_.Path() / "cut");
+  }
+}
+
 // Ended by a signal while it reads standard input, zda-dump leaves no copy behind, and ends as the
 // signal would have ended it.
 TEST_F(HostDumpTest, RemovesTheCopyOfStandardInputWhenASignalEndsIt) {

@@ -71,6 +71,7 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
   const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
   BlockCheck check = CheckBlock(result, *bytes);
   result.decodeError = check.decodeError;
+  result.readProblem = std::move(check.readProblem);
   if (check.sunRaster) result.probe = PROBE_SUN_RASTER;
   return JudgeFile(result, std::move(check.findings));
 }

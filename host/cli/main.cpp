@@ -258,8 +258,8 @@ int RunHtml(Plugin& plugin, const Session& session) {
   const int status = result.Succeeded() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
   if (!result.Succeeded()) {
     Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-    // A file that is not there, or cannot be read, has no bytes to show.
-    if (!result.fileSize) return status;
+    // A file that is not there, cannot be read, or changed while it was read has no bytes to show.
+    if (!result.fileSize || !result.readProblem.empty()) return status;
   }
   const std::string lang = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
   HtmlPage page(result, options.htmlBytes, lang);

@@ -9,7 +9,7 @@
 namespace zda::dump {
 
 bool FileResult::Succeeded() const {
-  return analysis.success && analysis.blockProblem.empty() && !decodeError;
+  return analysis.success && analysis.blockProblem.empty() && !decodeError && readProblem.empty();
 }
 
 std::string FileResult::FailureMessage() const {
@@ -20,7 +20,7 @@ std::string FileResult::FailureMessage() const {
     return "malformed analysed-data block at byte " + std::to_string(decodeError->blockOffset) +
            ": " + Cp932ToUtf8Lossy(decodeError->message);
   }
-  return {};
+  return readProblem;
 }
 
 namespace {

@@ -46,6 +46,9 @@ struct FileResult {
   // What the rules of --check find in a file that succeeded, ordered by offset; filled only for
   // the views that show them (AddFindings).
   std::vector<Finding> findings;
+  // Why the rules could not read the file again after its analysis: it changed (was cut short)
+  // meanwhile, or a read failed. Such a file counts as failed.
+  std::string readProblem;
   std::uint32_t language = LANGUAGE_JAPANESE;  // of the plug-in's messages, for the views' texts
 
   bool Succeeded() const;

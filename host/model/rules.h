@@ -36,6 +36,7 @@ inline constexpr char FAIL_BLOCK_MALFORMED[] = "block-malformed";
 inline constexpr char FAIL_ANALYSIS_CRASHED[] = "analysis-crashed";
 inline constexpr char FAIL_ANALYSIS_TIMED_OUT[] = "analysis-timed-out";
 inline constexpr char FAIL_FOLDER_NOT_READ[] = "folder-not-read";
+inline constexpr char FAIL_FILE_CHANGED[] = "file-changed";
 
 struct FailureKind {
   const char* id;
@@ -51,13 +52,6 @@ class FileBytes {
   // Reads up to out.size() bytes at offset; the count read (less at the end of the file, 0 on
   // an error).
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
-  // The bytes [offset, offset + size) in place, mapped rather than copied, valid while this
-  // object lives; empty where they cannot be mapped, and ReadAt serves instead.
-  virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) {
-    (void)offset;
-    (void)size;
-    return {};
-  }
 };
 
 // The file at path, opened on its first read; reads of a file that cannot be opened read nothing.
@@ -73,11 +67,13 @@ void AddFindings(FileResult& result);
 
 // The same for a successful analysis whose block was not walked yet: the findings (none when the
 // block does not decode), whether it decodes, and whether it describes a Sun raster file, from one
-// walk of the block.
+// walk of the block. A file that no longer holds the bytes the analysis measured (cut short by
+// another process while the rules read it, or failing to read) gets no findings but the reason.
 struct BlockCheck {
   std::vector<Finding> findings;
   std::optional<DecodeError> decodeError;
   bool sunRaster = false;
+  std::string readProblem;
 };
 BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes);
 
