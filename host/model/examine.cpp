@@ -5,6 +5,7 @@
 
 #include "host/system/arguments.h"
 #include "host/system/text_encoding.h"
+#include "other_format.h"
 
 namespace zda::dump {
 
@@ -98,6 +99,8 @@ FileResult Examine(Plugin& plugin, const std::string& path) {
         result.diagnosis->failure.reason.id == ReasonId::FORMAT_NOT_RECOGNISED) {
       result.diagnosis->tgaLook = LookAsTga(ArgumentPath(path));
     }
+    if (result.probe == PROBE_ANSWER_TGA)
+      result.otherFormat = OtherFormatOfFile(ArgumentPath(path));
   }
   DecodeAnalysis(result);
   return result;

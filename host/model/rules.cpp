@@ -65,6 +65,9 @@ constexpr FailureKind FAILURE_KINDS[] = {
     {FAIL_ANALYSIS_CRASHED, "the process that analysed the file ended without an answer"},
     {FAIL_ANALYSIS_TIMED_OUT, "the analysis took longer than --timeout and was stopped"},
     {FAIL_FOLDER_NOT_READ, "a folder of the walk could not be read, or only in part"},
+    {FAIL_NOT_THIS_FORMAT,
+     "a file named as a TGA file whose first bytes are another format's signature (PNG, JPEG, "
+     "GIF, BMP, DDS, HTML, text)"},
     {FAIL_FILE_CHANGED,
      "the file was cut short, or failed to read, while zda-dump read it after the analysis"},
 };
@@ -812,9 +815,14 @@ void AddFindings(FileResult& result) {
 }
 
 std::optional<Finding> FailureFinding(const FileResult& result) {
-  if (result.Succeeded()) return std::nullopt;
   Finding finding;
   finding.severity = Severity::FAIL;
+  if (result.otherFormat) {
+    finding.id = FAIL_NOT_THIS_FORMAT;
+    finding.text = *result.otherFormat;
+    return finding;
+  }
+  if (result.Succeeded()) return std::nullopt;
   if (!result.analysis.success && result.diagnosis) {
     const Reason& reason = result.diagnosis->failure.reason;
     finding.id = ReasonKindName(reason);

@@ -37,6 +37,7 @@ inline constexpr char FAIL_ANALYSIS_CRASHED[] = "analysis-crashed";
 inline constexpr char FAIL_ANALYSIS_TIMED_OUT[] = "analysis-timed-out";
 inline constexpr char FAIL_FOLDER_NOT_READ[] = "folder-not-read";
 inline constexpr char FAIL_FILE_CHANGED[] = "file-changed";
+inline constexpr char FAIL_NOT_THIS_FORMAT[] = "not-this-format";
 
 struct FailureKind {
   const char* id;
@@ -79,7 +80,8 @@ BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes);
 
 // Why the file failed, as one finding of severity fail: the reason of the plug-in's analysis when
 // zda-dump could tell it (its kind, its words, its offset), else the plug-in's message or what is
-// wrong with the block. Nothing for a file that succeeded.
+// wrong with the block; for a file that is another format by its first bytes, that format.
+// Nothing for a file that succeeded.
 std::optional<Finding> FailureFinding(const FileResult& result);
 
 }  // namespace zda::dump
