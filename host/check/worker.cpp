@@ -88,27 +88,26 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
   return JudgeFile(result, std::move(check.findings));
 }
 
-// Whether a name found in a folder says TGA or Sun raster, in any case.
-bool ImageName(const std::string& path) {
-  const std::string extension = std::filesystem::path(path).extension().string();
-  if (extension.size() != 4) return false;
+// The extension of a path's name in lower case.
+std::string LowerExtension(const std::string& path) {
   std::string lower;
-  for (const char character : extension) {
+  for (const char character : std::filesystem::path(path).extension().string()) {
     lower += static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
   }
-  return lower == ".tga" || lower == ".ras";
+  return lower;
 }
 
-bool TgaName(const std::string& path) {
-  const std::string extension = std::filesystem::path(path).extension().string();
-  return extension.size() == 4 && std::tolower(static_cast<unsigned char>(extension[1])) == 't' &&
-         std::tolower(static_cast<unsigned char>(extension[2])) == 'g' &&
-         std::tolower(static_cast<unsigned char>(extension[3])) == 'a';
+// Whether a name found in a folder says TGA or Sun raster, in any case.
+bool ImageName(const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  return extension == ".tga" || extension == ".ras";
 }
 
 // The file judged, with --as tga under its ".tga" name.
 CheckResult Judge(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings) {
-  if (settings.aliases == nullptr || TgaName(request.path)) return CheckOne(plugin, request);
+  if (settings.aliases == nullptr || LowerExtension(request.path) == ".tga") {
+    return CheckOne(plugin, request);
+  }
   std::string reason;
   WorkRequest aliased = request;
   aliased.path = settings.aliases->Alias(request.path, &reason);
