@@ -7,6 +7,7 @@
 
 #include "host/model/diagnosis.h"
 #include "host/model/other_format.h"
+#include "host/model/picture.h"
 #include "host/model/rules.h"
 #include "host/model/tga_look.h"
 #include "host/system/arguments.h"
@@ -69,10 +70,12 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
       result.otherFormat = OtherFormatOfFile(ArgumentPath(request.path));
     result.diagnosis =
         Diagnose(PluginFileName(request.path), plugin.Language(), result.analysis.message);
+    if (result.diagnosis) AddPicture(result, PictureFor::RULES);
     return JudgeFile(result, {});
   }
   result.probe = PROBE_TGA;
   if (!result.analysis.blockProblem.empty()) return JudgeFile(result, {});
+  AddPicture(result, PictureFor::RULES);
   const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
   BlockCheck check = CheckBlock(result, *bytes);
   result.decodeError = check.decodeError;

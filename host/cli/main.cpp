@@ -14,6 +14,7 @@
 #include "host/check/worker.h"
 #include "host/model/diagnosis.h"
 #include "host/model/examine.h"
+#include "host/model/picture.h"
 #include "host/model/rules.h"
 #include "host/plugin/plugin.h"
 #include "host/plugin/plugin_location.h"
@@ -28,6 +29,7 @@
 #include "host/system/tga_alias.h"
 #include "host/views/html_page.h"
 #include "host/views/json_view.h"
+#include "host/views/png_picture.h"
 #include "host/views/tree_view.h"
 #include "options.h"
 
@@ -142,7 +144,8 @@ bool CheckOutput(const Options& options, const std::filesystem::path& plugin) {
   if (!options.checks.walk.filesFrom.empty()) inputs.push_back(options.checks.walk.filesFrom);
   const std::string clash = OutputClash(options.output, inputs, plugin);
   if (clash.empty()) return true;
-  Complain("zda-dump: -o " + DisplayArgument(options.output) + " is " + clash +
+  Complain(std::string("zda-dump: ") + (options.mode == Mode::PICTURE ? "--picture " : "-o ") +
+           DisplayArgument(options.output) + " is " + clash +
            ", which writing would destroy; nothing written");
   return false;
 }
@@ -277,15 +280,26 @@ int RunRaw(Plugin& plugin, const Session& session, bool report) {
   return EXIT_ALL_ANALYSED;
 }
 
+// The one FILE of --html and --picture, examined and shown by its name on the command line;
+// nothing when it cannot be given to the plug-in (the reason said).
+std::optional<FileResult> ExamineOnlyFile(Plugin& plugin, const Session& session) {
+  const std::string& file = session.options.files.front();
+  const std::string path = PathForPlugin(session, file);
+  if (path.empty()) return std::nullopt;
+  FileResult result = Examine(plugin, path);
+  result.path = file;
+  return result;
+}
+
 // --html: the file is opened before anything is written, so that a file that cannot be read
 // leaves nothing behind, as a failed analysis does; the page is then written as it is made.
 int RunHtml(Plugin& plugin, const Session& session) {
   const Options& options = session.options;
   const std::string& file = options.files.front();
-  const std::string path = PathForPlugin(session, file);
-  if (path.empty()) return EXIT_SOME_FAILED;
-  FileResult result = Examine(plugin, path);
-  result.path = file;
+  std::optional<FileResult> examined = ExamineOnlyFile(plugin, session);
+  if (!examined) return EXIT_SOME_FAILED;
+  FileResult& result = *examined;
+  AddPicture(result);
   AddFindings(result);
   // A failed analysis still gets its page: the reason, and the items read before the failure.
   const int status = result.Succeeded() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
@@ -317,6 +331,62 @@ int RunHtml(Plugin& plugin, const Session& session) {
   return status;
 }
 
+// Why a picture with this header is not written; empty when it is.
+std::string PictureRefusal(const std::optional<picture::PictureHeader>& header) {
+  if (!header) return "no picture: the analysis did not read the header of an image";
+  const std::uint64_t pixels = std::uint64_t{header->width} * header->height;
+  if (pixels == 0) return "no picture: the image has no pixels";
+  if (pixels <= PNG_MAX_PIXELS) return {};
+  return "no picture: " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+         " pixels are more than --picture writes (" + std::to_string(PNG_MAX_PIXELS) + ")";
+}
+
+// Decodes the picture into a PNG file's bytes; empty, with the reason said, when no pixel decodes
+// or the encoder fails.
+std::string EncodePicture(FileResult& result, const picture::PictureHeader& header,
+                          const std::string& file) {
+  PngPicture png(header.width, header.height);
+  AddPicture(result, PictureFor::VIEWS, [&](const picture::PictureRow& row) { png.Put(row); });
+  if (!result.picture || result.picture->summary.pixelsDecoded == 0) {
+    const char* why = result.picture ? result.picture->summary.stop.detail : "";
+    Complain(DisplayArgument(file) + ": no picture: no pixel decodes" +
+             (why[0] != '\0' ? std::string(" (") + why + ")" : std::string()));
+    return {};
+  }
+  std::string bytes = png.Encode();
+  if (bytes.empty()) Complain(DisplayArgument(file) + ": no picture: the PNG encoder failed");
+  return bytes;
+}
+
+// --picture: the decoded picture as PNG. Nothing is written when no pixel can be decoded; a
+// picture decoded in part is written as far as it goes, and the run fails.
+int RunPicture(Plugin& plugin, const Session& session) {
+  const Options& options = session.options;
+  const std::string& file = options.files.front();
+  std::optional<FileResult> examined = ExamineOnlyFile(plugin, session);
+  if (!examined) return EXIT_SOME_FAILED;
+  FileResult& result = *examined;
+  if (!result.Succeeded()) {
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+  }
+  const std::optional<picture::PictureHeader> header = PictureHeaderOf(result);
+  if (const std::string refusal = PictureRefusal(header); !refusal.empty()) {
+    Complain(DisplayArgument(file) + ": " + refusal);
+    return EXIT_SOME_FAILED;
+  }
+  const std::string bytes = EncodePicture(result, *header, file);
+  if (bytes.empty()) return EXIT_SOME_FAILED;
+  if (!OpenOutput(options)) return EXIT_USAGE;
+  SetStdoutBinary();
+  WriteOut(bytes);
+  if (result.picture->Complete()) return EXIT_ALL_ANALYSED;
+  const picture::PictureSummary& summary = result.picture->summary;
+  Complain(DisplayArgument(file) + ": note: " + std::to_string(summary.pixelsDecoded) + " of " +
+           std::to_string(summary.pixelsNeeded) + " pixels decoded (" + summary.stop.detail +
+           "); the rest are transparent");
+  return EXIT_SOME_FAILED;
+}
+
 // The tree or --json of every FILE.
 int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) {
   int status = EXIT_ALL_ANALYSED;
@@ -329,6 +399,7 @@ int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) 
     }
     FileResult result = Examine(plugin, path);
     result.path = file;
+    AddPicture(result);
     AddFindings(result);
     // A failed analysis is told on stderr first, then its partial tree and reason follow.
     if (!result.analysis.success) ComplainOfFailure(file, result);
@@ -365,10 +436,12 @@ std::optional<int> Load(Options& options, const char* argv0, Loaded* loaded) {
   // --check walks folders: there a wildcard stands for the folders it matches too.
   options.files = ExpandFileArguments(options.files, options.check);
   if (!CheckStdinOptions(options)) return EXIT_USAGE;
-  if ((options.raw || options.rawReport || options.html) && options.files.size() != 1) {
+  const bool picture = options.mode == Mode::PICTURE;
+  if ((options.raw || options.rawReport || options.html || picture) && options.files.size() != 1) {
     Complain(std::string("zda-dump: ") +
              (options.raw         ? "--raw"
               : options.rawReport ? "--raw-report"
+              : picture           ? "--picture"
                                   : "--html") +
              " takes exactly one FILE");
     return EXIT_USAGE;
@@ -472,6 +545,8 @@ int Run(int argc, char** argv) {
       return RunRaw(*loaded.plugin, session, true);
     case Mode::PAGE:
       return RunHtml(*loaded.plugin, session);
+    case Mode::PICTURE:
+      return RunPicture(*loaded.plugin, session);
     case Mode::CHECK:
       return RunCheckParent(session, loaded, argv[0]);
     case Mode::WORKER:

@@ -141,6 +141,7 @@ Mode ChooseMode(const Options& options) {
   if (options.raw) return Mode::RAW;
   if (options.rawReport) return Mode::RAW_REPORT;
   if (options.html) return Mode::PAGE;
+  if (!options.picture.empty()) return Mode::PICTURE;
   if (options.worker) return Mode::WORKER;
   if (options.check) return Mode::CHECK;
   if (options.probe) return Mode::PROBE;
@@ -196,18 +197,27 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& arguments, O
       ->type_name("TEXT")
       ->transform(Choice<PageBytes>(
           {{"auto", PageBytes::AUTO}, {"all", PageBytes::ALL}, {"windows", PageBytes::WINDOWS}}));
-  app.add_option("-o,--output", options.output,
-                 "Write to this file instead of stdout (as is, without a shell re-encoding it); "
-                 "it takes the old file's place once complete, and may not be a FILE or the "
-                 "plug-in");
+  auto* picture =
+      app.add_option("--picture", options.picture,
+                     "Write the picture of FILE as zda-dump decodes it to this PNG file (- for "
+                     "stdout; the old file's place is taken once complete, as with -o); a picture "
+                     "decoded only in part is written, pixels not decoded transparent, with exit "
+                     "status 1")
+          ->type_name("OUT.png");
+  auto* output = app.add_option(
+      "-o,--output", options.output,
+      "Write to this file instead of stdout (as is, without a shell re-encoding it); "
+      "it takes the old file's place once complete, and may not be a FILE or the "
+      "plug-in");
   auto* probe = app.add_flag("--probe", options.probe,
                              "Print the plug-in's support answer (0, 1 Sun raster, 2 TGA) per "
                              "FILE; a FILE that cannot be opened fails");
-  json->excludes(raw, rawReport, probe, html);
+  json->excludes(raw, rawReport, probe, html, picture);
+  picture->excludes(raw, rawReport, probe, html, output);
   html->excludes(raw, rawReport, probe);
   raw->excludes(rawReport, probe);
   rawReport->excludes(probe);
-  AddCheckOptions(app, options, {raw, rawReport, probe, html});
+  AddCheckOptions(app, options, {raw, rawReport, probe, html, picture});
   app.add_option("--color", options.colour, "Colours: auto (on a terminal), always or never")
       ->type_name("TEXT")
       ->transform(Choice<Colour>(
@@ -241,6 +251,8 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& arguments, O
     return EXIT_USAGE;
   }
   options.mode = ChooseMode(options);
+  // The PNG file is written as -o's file is, and held to the same rules.
+  if (options.mode == Mode::PICTURE && options.picture != "-") options.output = options.picture;
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "diagnosis.h"
 #include "finding.h"
 #include "host/plugin/plugin.h"
+#include "picture.h"
 
 namespace zda::dump {
 
@@ -46,6 +47,9 @@ struct FileResult {
   // What the rules of --check find in a file that succeeded, ordered by offset; filled only for
   // the views that show them (AddFindings).
   std::vector<Finding> findings;
+  // What the decoder makes of the image data, for the views and the rules of the pixels; filled
+  // only where they need it (AddPicture).
+  std::optional<PictureFacts> picture;
   // Why the rules could not read the file again after its analysis: it changed (was cut short)
   // meanwhile, or a read failed. Such a file counts as failed.
   std::string readProblem;

@@ -8,6 +8,7 @@
 
 #include "host/system/arguments.h"
 #include "host/system/text_encoding.h"
+#include "picture_rules.h"
 
 namespace zda::dump {
 
@@ -42,6 +43,11 @@ constexpr Rule RULES[] = {
      "a run-length packet crosses a scan line in a file without the TGA 2.0 footer"},
     {"tga-postage-stamp-too-large", Severity::WARN, "TGA",
      "the postage stamp is wider or taller than 64 pixels"},
+    {"tga-color-index-past-map", Severity::WARN, "TGA",
+     "a pixel's colour-map index lies below First Entry Index or at or past the map's end"},
+    {"tga-alpha-all-zero", Severity::WARN, "TGA",
+     "the attribute bits or Attributes Type say alpha, yet every pixel's alpha is 0"},
+    {"tga-alpha-unused", Severity::INFO, "TGA", "32-bit pixels whose alpha is 255 everywhere"},
     {"ras-type-undefined", Severity::WARN, "Sun raster",
      "Type is none of the defined types (0-5, 0xFFFF)"},
     {"ras-map-type-undefined", Severity::WARN, "Sun raster", "Maptype is none of 0, 1, 2"},
@@ -49,6 +55,9 @@ constexpr Rule RULES[] = {
     {"ras-length-mismatch", Severity::WARN, "Sun raster",
      "Length (not 0) of an uncompressed image (type 0, 1, 3) is not Height x rows of Width x "
      "Depth bits rounded up to 16 bits"},
+    {"ras-length-holds-decoded-size", Severity::WARN, "Sun raster",
+     "Length of a run-length image holds the decoded size, which the plug-in fails, yet the data "
+     "decodes the whole image before the file ends"},
     {"unknown-data", Severity::WARN, "both",
      "bytes the plug-in labels as unknown data, between structures"},
     {"trailing-data", Severity::WARN, "both", "bytes after the last structure of the file"},
@@ -793,6 +802,7 @@ BlockCheck CheckBlock(const FileResult& result, FileBytes& fileBytes) {
   check.readProblem = bytes.Problem();
   if (!check.readProblem.empty()) return check;
   check.findings = out.Take();
+  AddPictureFindings(result, check.findings);
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) {
                      if (a.offset != b.offset) return a.offset < b.offset;
@@ -807,7 +817,10 @@ std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes) {
 }
 
 void AddFindings(FileResult& result) {
-  if (!result.Succeeded()) return;
+  if (!result.Succeeded()) {
+    if (std::optional<Finding> decoded = DecodedSizeFinding(result)) result.findings = {*decoded};
+    return;
+  }
   const std::unique_ptr<FileBytes> bytes = OpenFileBytes(result.readFrom);
   BlockCheck check = CheckBlock(result, *bytes);
   result.findings = std::move(check.findings);

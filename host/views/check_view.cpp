@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "host/model/picture_rules.h"
 #include "host/system/terminal_text.h"
 #include "host/system/text_encoding.h"
 
@@ -83,6 +84,12 @@ CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings) {
   judged.path = result.path;
   judged.probe = result.probe;
   judged.fileSize = result.fileSize;
+  // A failure the pixels show to be a writer's habit that every reader takes is a warning.
+  if (std::optional<Finding> decoded = DecodedSizeFinding(result)) {
+    judged.reasons.push_back(std::move(*decoded));
+    judged.verdict = Verdict::WARN;
+    return judged;
+  }
   if (const std::optional<Finding> failure = FailureFinding(result)) {
     judged.verdict = Verdict::FAIL;
     judged.notRecognised = failure->id == FAIL_NOT_THIS_FORMAT ||

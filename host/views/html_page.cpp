@@ -12,6 +12,7 @@
 #include "host/system/terminal_text.h"
 #include "json_view.h"
 #include "page_assets.h"
+#include "page_picture.h"
 
 namespace zda::dump {
 
@@ -122,14 +123,16 @@ void AppendBase64(std::string& out, std::string_view bytes) {
 
 // The carried bytes, one window after another, cut into pieces of PAGE_PIECE_BYTES: each piece is
 // the base64 text of one element, so the page holds no text longer than a piece and the script
-// decodes a piece only when it shows one of its bytes.
+// decodes a piece only when it shows one of its bytes. The preview's pixels are cut the same way,
+// in elements of their own class.
 class PieceWriter {
  public:
-  explicit PieceWriter(std::ostream& out) : out_(out) {}
+  explicit PieceWriter(std::ostream& out, std::string_view kind = "zda-piece")
+      : out_(out), kind_(kind) {}
 
   void Add(std::string_view bytes) {
     while (!bytes.empty()) {
-      if (inPiece_ == 0) out_ << "<script type=\"text/plain\" class=\"zda-piece\">";
+      if (inPiece_ == 0) out_ << "<script type=\"text/plain\" class=\"" << kind_ << "\">";
       const std::size_t take = static_cast<std::size_t>(
           std::min<std::uint64_t>(bytes.size(), PAGE_PIECE_BYTES - inPiece_));
       pending_.append(bytes.substr(0, take));
@@ -163,6 +166,7 @@ class PieceWriter {
   }
 
   std::ostream& out_;
+  std::string_view kind_;
   std::uint64_t inPiece_ = 0;
   std::string pending_;
   std::string encoded_;
@@ -234,6 +238,20 @@ void WriteBytesIndex(std::ostream& out, const PagePlan& plan, std::uint64_t file
     first = false;
   }
   out << "]}";
+}
+
+// The picture beside the tree: its description for the script, then the preview's pixels. A file
+// the plug-in's probe does not take (a name it does not know, no magic number) has none.
+void WritePicture(std::ostream& out, const FileResult& result) {
+  PagePicture picture;
+  if (result.fileSize.value_or(0) != 0 && result.probe != 0) {
+    picture = MakePagePicture(result.readFrom);
+  }
+  out << "<script type=\"application/json\" id=\"zda-picture\">"
+      << (picture.shown ? picture.json : "null") << "</script>\n";
+  PieceWriter pieces(out, "zda-preview");
+  pieces.Add(picture.preview);
+  pieces.Finish();
 }
 
 }  // namespace
@@ -320,6 +338,8 @@ bool HtmlPage::Write(std::ostream& out, std::string* reason) {
       WriteModel(out, result_);
     } else if (marker == "BYTES") {
       WriteBytesIndex(out, plan_, result_.fileSize.value_or(0));
+    } else if (marker == "PICTURE") {
+      WritePicture(out, result_);
     } else if (marker == "PIECES") {
       if (!WriteBytes(out, reason)) return false;
     } else {

@@ -319,6 +319,72 @@ void WriteFindings(JsonWriter& json, const std::vector<Finding>& findings) {
   json.Raw("]");
 }
 
+// What the decoder made of the image data, as the tree's picture section says it.
+void WritePicture(JsonWriter& json, const PictureFacts& facts) {
+  const picture::PictureSummary& summary = facts.summary;
+  const picture::StopPlace& stop = summary.stop;
+  json.Raw("{");
+  json.Key("width", true);
+  json.Number(facts.header.width);
+  json.Key("height");
+  json.Number(facts.header.height);
+  json.Key("pixelsNeeded");
+  json.Number(summary.pixelsNeeded);
+  json.Key("pixelsDecoded");
+  json.Number(summary.pixelsDecoded);
+  json.Key("stop");
+  json.Raw("{");
+  json.Key("reason", true);
+  json.String(std::string(StopReasonName(stop.reason)));
+  const bool placed = stop.reason == picture::StopReason::FileEnds ||
+                      stop.reason == picture::StopReason::PacketCrossesImageEnd;
+  json.Key("text");
+  if (stop.reason == picture::StopReason::Complete) {
+    json.Null();
+  } else {
+    json.String(stop.detail);
+  }
+  json.Key("offset");
+  if (placed) {
+    json.Number(stop.offset);
+  } else {
+    json.Null();
+  }
+  json.Key("row");
+  if (placed) {
+    json.Number(stop.storedRow);
+  } else {
+    json.Null();
+  }
+  json.Key("column");
+  if (placed) {
+    json.Number(stop.column);
+  } else {
+    json.Null();
+  }
+  json.Key("packet");
+  if (placed && stop.inPacket) {
+    json.Number(stop.packetNumber);
+  } else {
+    json.Null();
+  }
+  json.Raw("}");
+  json.Key("alpha");
+  json.String(std::string(AlphaName(summary.alpha)));
+  json.Key("outsideMap");
+  json.Raw("{");
+  json.Key("count", true);
+  json.Number(summary.outsideMap.count);
+  json.Key("firstOffset");
+  if (summary.outsideMap.count != 0) {
+    json.Number(summary.outsideMap.firstOffset);
+  } else {
+    json.Null();
+  }
+  json.Raw("}");
+  json.Raw("}");
+}
+
 }  // namespace
 
 void WriteFileJson(const FileResult& result, std::ostream& out) {
@@ -397,6 +463,13 @@ void WriteFileJson(const FileResult& result, std::ostream& out) {
   // What --check finds in the file, for the page to mark beside the items; a new key as well.
   json.Key("warnings");
   WriteFindings(json, result.findings);
+  // What the decoder made of the image data; a new key too.
+  json.Key("picture");
+  if (result.picture) {
+    WritePicture(json, *result.picture);
+  } else {
+    json.Null();
+  }
   json.Raw("}");
 }
 
