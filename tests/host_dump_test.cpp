@@ -518,8 +518,8 @@ TEST_F(HostDumpTest, HelpSaysOnceWhichModesExcludeEachOther) {
   ASSERT_EQ(help.status, 0);
   EXPECT_FALSE(Contains(help.out, "Excludes")) << help.out;
   const std::string modes =
-      "--json, --html, --raw, --raw-report and --probe exclude each other; --check excludes all of "
-      "them but --json.";
+      "--json, --html, --raw, --raw-report, --probe and --picture exclude each other (--picture "
+      "excludes -o too); --check excludes all of them but --json.";
   const std::size_t at = help.out.find(modes);
   EXPECT_NE(at, std::string::npos) << help.out;
   EXPECT_EQ(help.out.find(modes, at + 1), std::string::npos) << help.out;

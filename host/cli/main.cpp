@@ -366,9 +366,7 @@ int RunPicture(Plugin& plugin, const Session& session) {
   std::optional<FileResult> examined = ExamineOnlyFile(plugin, session);
   if (!examined) return EXIT_SOME_FAILED;
   FileResult& result = *examined;
-  if (!result.Succeeded()) {
-    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-  }
+  if (!result.Succeeded()) ComplainOfFailure(file, result);
   const std::optional<picture::PictureHeader> header = PictureHeaderOf(result);
   if (const std::string refusal = PictureRefusal(header); !refusal.empty()) {
     Complain(DisplayArgument(file) + ": " + refusal);

@@ -64,8 +64,8 @@ class HelpFormatter : public CLI::Formatter {
 };
 
 constexpr const char* MODES_HELP =
-    "--json, --html, --raw, --raw-report and --probe exclude each other; --check excludes all of "
-    "them but --json.";
+    "--json, --html, --raw, --raw-report, --probe and --picture exclude each other (--picture "
+    "excludes -o too); --check excludes all of them but --json.";
 
 std::string PluginLookupHelp() {
   std::string installed = ZDA_PLUGIN_INSTALLED_DIR;
