@@ -496,10 +496,10 @@ TEST_F(HostCheckRulesTest, TellsTheFirstPacketThatCrossesAndHowMany) {
             "the first of 2 run-length packets that cross a scan line (rows of 3 pixels)");
 }
 
-// Image data of many megabytes is walked mapped, a window at a time: packets on either side of a
-// window's edge are counted as the same data read into a buffer counts them, and as a plain walk
-// of the packets does.
-TEST_F(HostCheckRulesTest, WalksLargeImageDataMappedAsItWouldReadIt) {
+// Image data of many megabytes is read a piece at a time: packets on either side of a piece's edge
+// are counted as a plain walk of the packets counts them, through the file's bytes and through
+// bytes a caller reads for the rules.
+TEST_F(HostCheckRulesTest, WalksLargeImageDataAPieceAtATime) {
   const std::uint16_t width = 2000;
   const std::uint16_t height = 20000;
   std::uint32_t noise = 7;
@@ -520,13 +520,13 @@ TEST_F(HostCheckRulesTest, WalksLargeImageDataMappedAsItWouldReadIt) {
     }
     left -= count;
   }
-  ASSERT_GT(pixels.size(), 16u << 20);  // past the first window of 16 MiB
+  ASSERT_GT(pixels.size(), 16u << 20);  // many pieces of 1 MiB
   TgaHeaderFields header = RleTrueColorHeader(width, height, 8);
   header.imageType = 11;
   const std::string path = dir_.Write("large.tga", Tga(header, pixels));
   const dump::FileResult result = dump::Examine(*plugin_, path);
   ASSERT_TRUE(result.Succeeded()) << result.FailureMessage();
-  // The file's bytes, read only: no view of them.
+  // The file's bytes, read by the caller.
   struct ReadOnly : dump::FileBytes {
     explicit ReadOnly(const std::string& file) : bytes(dump::OpenFileBytes(file)) {}
     std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "host/model/diagnosis.h"
+#include "host/model/other_format.h"
 #include "host/model/picture.h"
+#include "host/model/rules.h"
+#include "host/model/tga_look.h"
 #include "host/system/arguments.h"
 #include "host/system/processes.h"
 
@@ -63,6 +66,8 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
   result.analysis = plugin.Analyze(request.path, false);
   if (!result.analysis.success) {
     result.probe = plugin.IsSupported(request.path);
+    if (result.probe == PROBE_ANSWER_TGA)
+      result.otherFormat = OtherFormatOfFile(ArgumentPath(request.path));
     result.diagnosis =
         Diagnose(PluginFileName(request.path), plugin.Language(), result.analysis.message);
     if (result.diagnosis) AddPicture(result, PictureFor::RULES);
@@ -74,31 +79,64 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
   const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
   BlockCheck check = CheckBlock(result, *bytes);
   result.decodeError = check.decodeError;
+  result.readProblem = std::move(check.readProblem);
+  // Another format's signature makes a Color Map Type that is neither 0 nor 1; a file whose bytes
+  // the plug-in took for TGA by its name is then named by what it is.
+  for (const Finding& finding : check.findings) {
+    if (finding.id == std::string_view("tga-color-map-type-undefined")) {
+      result.otherFormat = OtherFormatOfFile(ArgumentPath(request.path));
+    }
+  }
   if (check.sunRaster) result.probe = PROBE_SUN_RASTER;
   return JudgeFile(result, std::move(check.findings));
 }
 
-// Whether a name found in a folder says TGA or Sun raster, in any case.
-bool ImageName(const std::string& path) {
-  const std::string extension = std::filesystem::path(path).extension().string();
-  if (extension.size() != 4) return false;
+// The extension of a path's name in lower case.
+std::string LowerExtension(const std::string& path) {
   std::string lower;
-  for (const char character : extension) {
+  for (const char character : std::filesystem::path(path).extension().string()) {
     lower += static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
   }
-  return lower == ".tga" || lower == ".ras";
+  return lower;
+}
+
+// Whether a name found in a folder says TGA or Sun raster, in any case.
+bool ImageName(const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  return extension == ".tga" || extension == ".ras";
+}
+
+// The file judged, with --as tga under its ".tga" name.
+CheckResult Judge(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings) {
+  if (settings.aliases == nullptr || LowerExtension(request.path) == ".tga") {
+    return CheckOne(plugin, request);
+  }
+  std::string reason;
+  WorkRequest aliased = request;
+  aliased.path = settings.aliases->Alias(request.path, &reason);
+  if (aliased.path.empty()) {
+    return FailedFile(request.position, request.shown, FAIL_ANALYSIS_FAILED,
+                      "cannot show the file under a .tga name: " + reason);
+  }
+  return CheckOne(plugin, aliased);
+}
+
+// Whether a file met in a folder is one of its images: one named so, one the plug-in takes, or,
+// with --as tga, one whose first bytes read as a TGA header.
+bool Taken(Plugin& plugin, const std::string& path, const WorkerSettings& settings) {
+  if (ImageName(path) || plugin.IsSupported(path) != 0) return true;
+  return settings.aliases != nullptr && LookAsTga(ArgumentPath(path)).has_value();
 }
 
 WorkAnswer Work(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings) {
   WorkAnswer answer;
   answer.position = request.position;
-  // A walked file the plug-in does not take, under a name that does not say it is an image, is
-  // one of the other files of the folder: no line.
-  if (request.walked && !ImageName(request.path) && plugin.IsSupported(request.path) == 0) {
+  // A walked file that is not taken is one of the other files of the folder: no line.
+  if (request.walked && !Taken(plugin, request.path, settings)) {
     answer.answer = Answer::SKIP;
     return answer;
   }
-  CheckResult judged = CheckOne(plugin, request);
+  CheckResult judged = Judge(plugin, request, settings);
   judged.position = request.position;
   answer.answer = judged.verdict == Verdict::OK     ? Answer::OK
                   : judged.verdict == Verdict::WARN ? Answer::WARN

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/build_config.h"
 #include "host/check/run.h"
 #include "host/check/worker.h"
+#include "host/model/diagnosis.h"
 #include "host/model/examine.h"
 #include "host/model/picture.h"
 #include "host/model/rules.h"
@@ -51,6 +53,34 @@ void Complain(const std::string& text) {
   const std::string line = text + "\n";
   FlushOutput();  // keep the order of the two streams on a terminal
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// A failed FILE on stderr: the plug-in's message line as it ever was (scripts match it), then, for
+// an analysis that failed, the reason zda-dump found, indented, on the line after it.
+void ComplainOfFailure(const std::string& file, const std::string& message,
+                       const std::optional<Diagnosis>& diagnosis) {
+  Complain(DisplayArgument(file) + ": " + TerminalSafe(message));
+  if (diagnosis) {
+    Complain("  " + ReasonKindName(diagnosis->failure.reason) + ": " +
+             DisplayCp932(diagnosis->text));
+  }
+}
+
+void ComplainOfFailure(const std::string& file, const FileResult& result) {
+  if (!result.analysis.success && result.otherFormat) {
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+    Complain(std::string("  ") + FAIL_NOT_THIS_FORMAT + ": " + *result.otherFormat);
+    return;
+  }
+  ComplainOfFailure(file, result.FailureMessage(),
+                    result.analysis.success ? std::nullopt : result.diagnosis);
+}
+
+// The reason of a failed analysis of the plug-in, for the modes that do not examine the file.
+std::optional<Diagnosis> DiagnoseFailure(Plugin& plugin, const std::string& path,
+                                         const Analysis& analysis) {
+  if (analysis.success) return std::nullopt;
+  return Diagnose(PluginFileName(path), plugin.Language(), analysis.message);
 }
 
 // The path the plug-in is given for a FILE of the command line; empty, with the reason said on
@@ -161,8 +191,10 @@ bool SpoolStdin(Session& session, std::unique_ptr<StdinFile>* input) {
   const Options& options = session.options;
   if (std::count(options.files.begin(), options.files.end(), "-") == 0) return true;
   std::string reason;
-  *input = StdinFile::Spool(NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name),
-                            &reason);
+  std::string name = NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name);
+  // With --as tga the copy carries a ".tga" name, which is how the plug-in knows a TGA file.
+  if (options.as == ShowAs::TGA) name = TgaAliasName(ArgumentPath(name));
+  *input = StdinFile::Spool(name, &reason);
   if (!*input) {
     Complain("zda-dump: -: " + reason);
     return false;
@@ -212,7 +244,8 @@ int RunProbe(Plugin& plugin, const Session& session) {
     if (answer == 0 && !Readable(path)) {
       const Analysis analysis = plugin.Analyze(path, false);
       if (!analysis.success) {
-        Complain(DisplayArgument(file) + ": " + DisplayCp932(analysis.message));
+        ComplainOfFailure(file, Cp932ToUtf8Lossy(analysis.message),
+                          DiagnoseFailure(plugin, path, analysis));
         status = EXIT_SOME_FAILED;
         continue;
       }
@@ -233,7 +266,7 @@ int RunRaw(Plugin& plugin, const Session& session, bool report) {
   result.analysis = plugin.Analyze(path, report);
   const Analysis& analysis = result.analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
-    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+    ComplainOfFailure(file, result.FailureMessage(), DiagnoseFailure(plugin, path, analysis));
     return EXIT_SOME_FAILED;
   }
   if (!OpenOutput(options)) return EXIT_USAGE;
@@ -271,9 +304,9 @@ int RunHtml(Plugin& plugin, const Session& session) {
   // A failed analysis still gets its page: the reason, and the items read before the failure.
   const int status = result.Succeeded() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
   if (!result.Succeeded()) {
-    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-    // A file that is not there, or cannot be read, has no bytes to show.
-    if (!result.fileSize) return status;
+    ComplainOfFailure(file, result);
+    // A file that is not there, cannot be read, or changed while it was read has no bytes to show.
+    if (!result.fileSize || !result.readProblem.empty()) return status;
   }
   const std::string lang = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
   HtmlPage page(result, options.htmlBytes, lang);
@@ -333,9 +366,7 @@ int RunPicture(Plugin& plugin, const Session& session) {
   std::optional<FileResult> examined = ExamineOnlyFile(plugin, session);
   if (!examined) return EXIT_SOME_FAILED;
   FileResult& result = *examined;
-  if (!result.Succeeded()) {
-    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-  }
+  if (!result.Succeeded()) ComplainOfFailure(file, result);
   const std::optional<picture::PictureHeader> header = PictureHeaderOf(result);
   if (const std::string refusal = PictureRefusal(header); !refusal.empty()) {
     Complain(DisplayArgument(file) + ": " + refusal);
@@ -369,9 +400,7 @@ int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) 
     AddPicture(result);
     AddFindings(result);
     // A failed analysis is told on stderr first, then its partial tree and reason follow.
-    if (!result.analysis.success) {
-      Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-    }
+    if (!result.analysis.success) ComplainOfFailure(file, result);
     if (json) {
       WriteFileJson(result, CheckedOut());
       CheckedOut() << '\n';
@@ -381,9 +410,7 @@ int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) 
       first = false;
     }
     if (!result.Succeeded()) {
-      if (result.analysis.success) {
-        Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-      }
+      if (result.analysis.success) ComplainOfFailure(file, result);
       status = EXIT_SOME_FAILED;
     }
   }
@@ -404,7 +431,8 @@ std::optional<int> Load(Options& options, const char* argv0, Loaded* loaded) {
     Complain("zda-dump: no FILE given (see zda-dump --help)");
     return EXIT_USAGE;
   }
-  options.files = ExpandFileArguments(options.files);
+  // --check walks folders: there a wildcard stands for the folders it matches too.
+  options.files = ExpandFileArguments(options.files, options.check);
   if (!CheckStdinOptions(options)) return EXIT_USAGE;
   const bool picture = options.mode == Mode::PICTURE;
   if ((options.raw || options.rawReport || options.html || picture) && options.files.size() != 1) {
@@ -471,6 +499,7 @@ int RunCheckParent(const Session& session, const Loaded& loaded, const char* arg
   settings.colour = loaded.colour;
   settings.language = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
   settings.output = options.output;
+  settings.asTga = options.as == ShowAs::TGA;
   if (!options.output.empty() && IsNewOrRegularFile(ArgumentPath(options.output))) {
     settings.outputIdentity = IdentifyFile(ArgumentPath(options.output));
   }
@@ -479,7 +508,7 @@ int RunCheckParent(const Session& session, const Loaded& loaded, const char* arg
 
 int RunCheckWorkerMode(const Session& session, const Loaded& loaded) {
   if (!OpenOutput(session.options)) return EXIT_USAGE;
-  return RunCheckWorker(*loaded.plugin, {session.options.json, loaded.colour});
+  return RunCheckWorker(*loaded.plugin, {session.options.json, loaded.colour, session.aliases});
 }
 
 int RunListing(const Session& session, const Loaded& loaded, Mode mode) {

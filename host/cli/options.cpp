@@ -2,14 +2,19 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/build_config.h"
 #include "host/plugin/plugin_location.h"
+#include "host/system/arguments.h"
 #include "host/system/stdin_file.h"
+#include "host/system/terminal_text.h"
 
 namespace zda::dump {
 
@@ -44,6 +49,23 @@ CLI::Validator Choice(const std::vector<std::pair<std::string, Value>>& names) {
       },
       description);
 }
+
+// The help's option lines without "Excludes: ..." after each mode, which hid the short texts: the
+// help says once which modes exclude each other (MODES_HELP).
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    std::string text = CLI::Formatter::make_option_opts(option);
+    // The exclusions come last.
+    const std::size_t at = text.find(" " + get_label("Excludes") + ":");
+    if (at != std::string::npos) text.erase(at);
+    return text;
+  }
+};
+
+constexpr const char* MODES_HELP =
+    "--json, --html, --raw, --raw-report, --probe and --picture exclude each other (--picture "
+    "excludes -o too); --check excludes all of them but --json.";
 
 std::string PluginLookupHelp() {
   std::string installed = ZDA_PLUGIN_INSTALLED_DIR;
@@ -126,6 +148,24 @@ Mode ChooseMode(const Options& options) {
   return options.json ? Mode::JSON : Mode::TREE;
 }
 
+// After a usage error: an argument read as an option that names a file (a shell pattern such as
+// *.tga that met a file named -rf.tga) gets the ways to pass it as a file, as rm and ls take them.
+void HintAtFilesNamedLikeOptions(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") return;  // the files follow
+    std::error_code error;
+    if (argument.size() < 2 || argument[0] != '-' ||
+        !std::filesystem::exists(ArgumentPath(argument), error)) {
+      continue;
+    }
+    std::cerr << "zda-dump: " << DisplayArgument(argument)
+              << " is a file whose name reads as an option: put -- before the files (zda-dump "
+                 "-- *.tga), or ./ before their names (./*.tga)\n";
+    return;
+  }
+}
+
 }  // namespace
 
 std::optional<int> ParseCommandLine(const std::vector<std::string>& arguments, Options* out) {
@@ -198,14 +238,17 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& arguments, O
       ->type_name("TEXT")
       ->transform(Choice<ShowAs>({{"tga", ShowAs::TGA}}));
   app.add_flag("--version", options.version, "Show the versions of zda-dump and the plug-in");
-  app.footer(PluginLookupHelp());
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.footer(std::string(MODES_HELP) + "\n" + PluginLookupHelp());
   std::vector<const char*> argumentPointers;
   for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
   try {
     app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
-    return status == 0 ? EXIT_ALL_ANALYSED : EXIT_USAGE;
+    if (status == 0) return EXIT_ALL_ANALYSED;
+    HintAtFilesNamedLikeOptions(arguments);
+    return EXIT_USAGE;
   }
   options.mode = ChooseMode(options);
   // The PNG file is written as -o's file is, and held to the same rules.

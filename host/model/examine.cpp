@@ -5,11 +5,12 @@
 
 #include "host/system/arguments.h"
 #include "host/system/text_encoding.h"
+#include "other_format.h"
 
 namespace zda::dump {
 
 bool FileResult::Succeeded() const {
-  return analysis.success && analysis.blockProblem.empty() && !decodeError;
+  return analysis.success && analysis.blockProblem.empty() && !decodeError && readProblem.empty();
 }
 
 std::string FileResult::FailureMessage() const {
@@ -20,7 +21,7 @@ std::string FileResult::FailureMessage() const {
     return "malformed analysed-data block at byte " + std::to_string(decodeError->blockOffset) +
            ": " + Cp932ToUtf8Lossy(decodeError->message);
   }
-  return {};
+  return readProblem;
 }
 
 namespace {
@@ -98,6 +99,8 @@ FileResult Examine(Plugin& plugin, const std::string& path) {
         result.diagnosis->failure.reason.id == ReasonId::FORMAT_NOT_RECOGNISED) {
       result.diagnosis->tgaLook = LookAsTga(ArgumentPath(path));
     }
+    if (result.probe == PROBE_ANSWER_TGA)
+      result.otherFormat = OtherFormatOfFile(ArgumentPath(path));
   }
   DecodeAnalysis(result);
   return result;

@@ -50,6 +50,13 @@ struct FileResult {
   // What the decoder makes of the image data, for the views and the rules of the pixels; filled
   // only where they need it (AddPicture).
   std::optional<PictureFacts> picture;
+  // Why the rules could not read the file again after its analysis: it changed (was cut short)
+  // meanwhile, or a read failed. Such a file counts as failed.
+  std::string readProblem;
+  // What a file the plug-in took for TGA by its name is by its first bytes ("a PNG image"), when
+  // they are another format's signature: looked for when the analysis failed, and by --check when
+  // the Color Map Type is undefined. Such a file fails as not-this-format.
+  std::optional<std::string> otherFormat;
   std::uint32_t language = LANGUAGE_JAPANESE;  // of the plug-in's messages, for the views' texts
 
   bool Succeeded() const;

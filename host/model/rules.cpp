@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "host/system/arguments.h"
-#include "host/system/files.h"
 #include "host/system/text_encoding.h"
 #include "picture_rules.h"
 
@@ -75,6 +74,11 @@ constexpr FailureKind FAILURE_KINDS[] = {
     {FAIL_ANALYSIS_CRASHED, "the process that analysed the file ended without an answer"},
     {FAIL_ANALYSIS_TIMED_OUT, "the analysis took longer than --timeout and was stopped"},
     {FAIL_FOLDER_NOT_READ, "a folder of the walk could not be read, or only in part"},
+    {FAIL_NOT_THIS_FORMAT,
+     "a file named as a TGA file whose first bytes are another format's signature (PNG, JPEG, "
+     "GIF, BMP, DDS, HTML, text)"},
+    {FAIL_FILE_CHANGED,
+     "the file was cut short, or failed to read, while zda-dump read it after the analysis"},
 };
 
 const Rule& RuleOf(std::string_view id) {
@@ -538,26 +542,18 @@ class PacketWalk {
   PacketWalk(FileBytes& bytes, std::uint64_t width, std::uint64_t pixelBytes)
       : bytes_(bytes), width_(width), pixelBytes_(pixelBytes) {}
 
-  // Large image data is walked where it lies, mapped a window at a time: the packets' headers are
-  // a few bytes apart, and copying the pixels between them would cost as much as the analysis
-  // did. Small data, or data that cannot be mapped, is read into a buffer no larger than itself.
+  // The image data is read a piece at a time into a buffer no larger than itself, not mapped: a
+  // mapped file that another process cuts short ends the program with SIGBUS, where a read only
+  // comes up short. The copy costs little beside the walk.
   Crossings Run(const Region& data) {
     std::uint64_t position = data.offset;
-    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(BUFFER_BYTES, data.size)));
     while (position < data.End()) {
       const std::uint64_t left = data.End() - position;
-      std::span<const std::uint8_t> piece;
-      if (data.size >= MAP_FROM_BYTES && !readInstead_) {
-        piece = bytes_.View(position, std::min<std::uint64_t>(MAP_WINDOW_BYTES, left));
-        readInstead_ = piece.empty();
-      }
-      if (piece.empty()) {
-        if (buffer.empty()) {
-          buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(BUFFER_BYTES, left)));
-        }
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
-        piece = std::span(buffer.data(), bytes_.ReadAt(position, std::span(buffer.data(), want)));
-      }
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+      const std::span<const std::uint8_t> piece(
+          buffer.data(), bytes_.ReadAt(position, std::span(buffer.data(), want)));
       // Whole packets only, but for the last piece of the data, which holds the last packet.
       const bool last = piece.size() == left;
       if (piece.empty() || (!last && piece.size() <= MAX_PACKET_BYTES)) break;  // the file changed
@@ -567,10 +563,7 @@ class PacketWalk {
   }
 
  private:
-  static constexpr std::size_t BUFFER_BYTES = 256 * 1024;
-  static constexpr std::uint64_t MAP_FROM_BYTES = 1024 * 1024;
-  // The window keeps the pages a worker holds mapped, and so its resident size, small.
-  static constexpr std::uint64_t MAP_WINDOW_BYTES = 16 * 1024 * 1024;
+  static constexpr std::size_t BUFFER_BYTES = 1024 * 1024;
   static constexpr std::size_t MAX_PACKET_BYTES = 1 + 128 * 4;
 
   // Walks the packets that start before stop in bytes, which begin at the file offset base; the
@@ -600,7 +593,6 @@ class PacketWalk {
   std::uint64_t width_;
   std::uint64_t pixelBytes_;
   std::uint64_t column_ = 0;
-  bool readInstead_ = false;  // a window could not be mapped
   Crossings crossings_;
 };
 
@@ -729,15 +721,35 @@ class StreamBytes : public FileBytes {
     return static_cast<std::size_t>(stream_->gcount());
   }
 
-  std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) override {
-    mapping_ = FileMapping::Map(ArgumentPath(path_), offset, size);
-    return mapping_ ? mapping_->Bytes() : std::span<const std::uint8_t>();
-  }
-
  private:
   std::string path_;
   std::unique_ptr<std::ifstream> stream_;
-  std::unique_ptr<FileMapping> mapping_;
+};
+
+// The bytes of a file as its analysis measured it: a read that ends before the end the file had
+// means that the file changed since (another process cut it short) or failed to read, and that
+// what the rules found of it cannot be trusted.
+class MeasuredBytes : public FileBytes {
+ public:
+  MeasuredBytes(FileBytes& bytes, std::optional<std::uint64_t> size)
+      : bytes_(bytes), size_(size.value_or(0)) {}
+
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    const std::size_t got = bytes_.ReadAt(offset, out);
+    if (problem_.empty() && offset < size_ &&
+        got < std::min<std::uint64_t>(out.size(), size_ - offset)) {
+      problem_ = "the file changed while it was read: it had " + Bytes(size_) +
+                 ", but those from " + Hex(offset + got) + " could not be read again";
+    }
+    return got;
+  }
+
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  FileBytes& bytes_;
+  std::uint64_t size_;  // 0 for a file that was not measured: nothing to hold reads to
+  std::string problem_;
 };
 
 }  // namespace
@@ -766,14 +778,16 @@ std::unique_ptr<FileBytes> OpenFileBytes(const std::string& path) {
   return std::make_unique<StreamBytes>(path);
 }
 
-BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes) {
+BlockCheck CheckBlock(const FileResult& result, FileBytes& fileBytes) {
   BlockCheck check;
   const std::span<const std::uint8_t> block = result.analysis.block;
+  MeasuredBytes bytes(fileBytes, result.fileSize);
   FactWalk walk(block, bytes);
   check.decodeError = WalkBlock(block, [&](const Item& item, int) { walk.Visit(item); });
   const Facts& facts = walk.facts();
   check.sunRaster = facts.sunRaster;
-  if (check.decodeError || !result.fileSize) return check;
+  check.readProblem = bytes.Problem();
+  if (check.decodeError || !result.fileSize || !check.readProblem.empty()) return check;
   Findings out;
   if (facts.tga) {
     CheckTgaHeader(facts, out);
@@ -785,6 +799,8 @@ BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes) {
     CheckSunRaster(facts, out);
   }
   CheckRegions(facts, walk.claims().Compute(*result.fileSize), *result.fileSize, out);
+  check.readProblem = bytes.Problem();
+  if (!check.readProblem.empty()) return check;
   check.findings = out.Take();
   AddPictureFindings(result, check.findings);
   std::stable_sort(check.findings.begin(), check.findings.end(),
@@ -806,13 +822,20 @@ void AddFindings(FileResult& result) {
     return;
   }
   const std::unique_ptr<FileBytes> bytes = OpenFileBytes(result.readFrom);
-  result.findings = CheckFile(result, *bytes);
+  BlockCheck check = CheckBlock(result, *bytes);
+  result.findings = std::move(check.findings);
+  result.readProblem = std::move(check.readProblem);
 }
 
 std::optional<Finding> FailureFinding(const FileResult& result) {
-  if (result.Succeeded()) return std::nullopt;
   Finding finding;
   finding.severity = Severity::FAIL;
+  if (result.otherFormat) {
+    finding.id = FAIL_NOT_THIS_FORMAT;
+    finding.text = *result.otherFormat;
+    return finding;
+  }
+  if (result.Succeeded()) return std::nullopt;
   if (!result.analysis.success && result.diagnosis) {
     const Reason& reason = result.diagnosis->failure.reason;
     finding.id = ReasonKindName(reason);
@@ -824,7 +847,10 @@ std::optional<Finding> FailureFinding(const FileResult& result) {
     }
     return finding;
   }
-  finding.id = result.analysis.success ? FAIL_BLOCK_MALFORMED : FAIL_ANALYSIS_FAILED;
+  const bool blockSound = result.analysis.blockProblem.empty() && !result.decodeError;
+  finding.id = !result.analysis.success ? FAIL_ANALYSIS_FAILED
+               : blockSound             ? FAIL_FILE_CHANGED
+                                        : FAIL_BLOCK_MALFORMED;
   finding.text = result.FailureMessage();
   return finding;
 }

@@ -36,6 +36,8 @@ inline constexpr char FAIL_BLOCK_MALFORMED[] = "block-malformed";
 inline constexpr char FAIL_ANALYSIS_CRASHED[] = "analysis-crashed";
 inline constexpr char FAIL_ANALYSIS_TIMED_OUT[] = "analysis-timed-out";
 inline constexpr char FAIL_FOLDER_NOT_READ[] = "folder-not-read";
+inline constexpr char FAIL_FILE_CHANGED[] = "file-changed";
+inline constexpr char FAIL_NOT_THIS_FORMAT[] = "not-this-format";
 
 struct FailureKind {
   const char* id;
@@ -51,13 +53,6 @@ class FileBytes {
   // Reads up to out.size() bytes at offset; the count read (less at the end of the file, 0 on
   // an error).
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
-  // The bytes [offset, offset + size) in place, mapped rather than copied, valid while this
-  // object lives; empty where they cannot be mapped, and ReadAt serves instead.
-  virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) {
-    (void)offset;
-    (void)size;
-    return {};
-  }
 };
 
 // The file at path, opened on its first read; reads of a file that cannot be opened read nothing.
@@ -73,17 +68,20 @@ void AddFindings(FileResult& result);
 
 // The same for a successful analysis whose block was not walked yet: the findings (none when the
 // block does not decode), whether it decodes, and whether it describes a Sun raster file, from one
-// walk of the block.
+// walk of the block. A file that no longer holds the bytes the analysis measured (cut short by
+// another process while the rules read it, or failing to read) gets no findings but the reason.
 struct BlockCheck {
   std::vector<Finding> findings;
   std::optional<DecodeError> decodeError;
   bool sunRaster = false;
+  std::string readProblem;
 };
 BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes);
 
 // Why the file failed, as one finding of severity fail: the reason of the plug-in's analysis when
 // zda-dump could tell it (its kind, its words, its offset), else the plug-in's message or what is
-// wrong with the block. Nothing for a file that succeeded.
+// wrong with the block; for a file that is another format by its first bytes, that format.
+// Nothing for a file that succeeded.
 std::optional<Finding> FailureFinding(const FileResult& result);
 
 }  // namespace zda::dump

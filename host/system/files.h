@@ -1,15 +1,13 @@
 // The file system as zda-dump needs it beyond std::filesystem: files that replace others in one
-// step, private folders for the copy of standard input, files known across their names, and
-// bytes mapped for reading. files_posix.cpp and files_windows.cpp implement it.
+// step, private folders for the copy of standard input, files known across their names.
+// files_posix.cpp and files_windows.cpp implement it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
 namespace zda::dump {
@@ -59,25 +57,5 @@ void RemoveDirectoryQuietly(const std::filesystem::path& path);
 std::FILE* OpenListFile(const std::filesystem::path& path);
 // Standard input as bytes, for a list given as -.
 void ReadStandardInputAsBytes();
-
-// Bytes of a file mapped for reading, so that a walk over them costs no copy.
-class FileMapping {
- public:
-  // [offset, offset + size) of the file, or null when it cannot be mapped (the file is shorter,
-  // cannot be opened, or the system refuses).
-  static std::unique_ptr<FileMapping> Map(const std::filesystem::path& path, std::uint64_t offset,
-                                          std::uint64_t size);
-  ~FileMapping();
-  FileMapping(const FileMapping&) = delete;
-  FileMapping& operator=(const FileMapping&) = delete;
-
-  std::span<const std::uint8_t> Bytes() const { return bytes_; }
-
- private:
-  FileMapping() = default;
-  void* base_ = nullptr;  // where the mapping starts, at a boundary the system wants
-  std::size_t length_ = 0;
-  std::span<const std::uint8_t> bytes_;
-};
 
 }  // namespace zda::dump

@@ -1,7 +1,6 @@
 // Linux: files are replaced by rename, private folders come from mkdtemp (mode 0700) under TMPDIR
 // or /tmp with files opened O_EXCL in them, and large files are read through mmap.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,45 +142,12 @@ void RemoveDirectoryQuietly(const std::filesystem::path& path) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lists and mapped bytes of --check.
+// Lists of --check.
 
 std::FILE* OpenListFile(const std::filesystem::path& path) {
   return std::fopen(path.c_str(), "rb");
 }
 
 void ReadStandardInputAsBytes() {}
-
-std::unique_ptr<FileMapping> FileMapping::Map(const std::filesystem::path& path,
-                                              std::uint64_t offset, std::uint64_t size) {
-  if (size == 0) return nullptr;
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return nullptr;
-  struct stat status {};
-  const long page = sysconf(_SC_PAGESIZE);
-  const bool fits = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && page > 0 &&
-                    static_cast<std::uint64_t>(status.st_size) >= offset &&
-                    static_cast<std::uint64_t>(status.st_size) - offset >= size;
-  std::unique_ptr<FileMapping> mapping;
-  if (fits) {
-    const std::uint64_t start = offset - offset % static_cast<std::uint64_t>(page);
-    const auto length = static_cast<std::size_t>(offset - start + size);
-    // Populated at once: one call maps every page the walk will read.
-    void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file, static_cast<off_t>(start));
-    if (base != MAP_FAILED) {
-      mapping.reset(new FileMapping());
-      mapping->base_ = base;
-      mapping->length_ = length;
-      mapping->bytes_ =
-          std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(base) + (offset - start),
-                                        static_cast<std::size_t>(size));
-    }
-  }
-  close(file);
-  return mapping;
-}
-
-FileMapping::~FileMapping() {
-  if (base_ != nullptr) munmap(base_, length_);
-}
 
 }  // namespace zda::dump

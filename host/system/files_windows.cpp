@@ -207,7 +207,7 @@ void RemoveDirectoryQuietly(const std::filesystem::path& path) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lists and mapped bytes of --check.
+// Lists of --check.
 
 std::FILE* OpenListFile(const std::filesystem::path& path) {
   return _wfopen(path.c_str(), L"rb");
@@ -215,43 +215,6 @@ std::FILE* OpenListFile(const std::filesystem::path& path) {
 
 void ReadStandardInputAsBytes() {
   (void)_setmode(_fileno(stdin), _O_BINARY);
-}
-
-std::unique_ptr<FileMapping> FileMapping::Map(const std::filesystem::path& path,
-                                              std::uint64_t offset, std::uint64_t size) {
-  if (size == 0) return nullptr;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  LARGE_INTEGER fileSize{};
-  SYSTEM_INFO system;
-  GetSystemInfo(&system);
-  std::unique_ptr<FileMapping> mapping;
-  if (GetFileSizeEx(file, &fileSize) && static_cast<std::uint64_t>(fileSize.QuadPart) >= offset &&
-      static_cast<std::uint64_t>(fileSize.QuadPart) - offset >= size) {
-    HANDLE section = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (section != nullptr) {
-      const std::uint64_t start = offset - offset % system.dwAllocationGranularity;
-      const auto length = static_cast<std::size_t>(offset - start + size);
-      void* base = MapViewOfFile(section, FILE_MAP_READ, static_cast<DWORD>(start >> 32),
-                                 static_cast<DWORD>(start & 0xFFFFFFFFu), length);
-      if (base != nullptr) {
-        mapping.reset(new FileMapping());
-        mapping->base_ = base;
-        mapping->length_ = length;
-        mapping->bytes_ =
-            std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(base) + (offset - start),
-                                          static_cast<std::size_t>(size));
-      }
-      CloseHandle(section);  // the view keeps the section
-    }
-  }
-  CloseHandle(file);
-  return mapping;
-}
-
-FileMapping::~FileMapping() {
-  if (base_ != nullptr) UnmapViewOfFile(base_);
 }
 
 }  // namespace zda::dump

@@ -91,8 +91,9 @@ CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings) {
   }
   if (const std::optional<Finding> failure = FailureFinding(result)) {
     judged.verdict = Verdict::FAIL;
-    judged.notRecognised = result.probe == 0 && (result.diagnosis ? !UnreadableReason(failure->id)
-                                                                  : result.fileSize.has_value());
+    judged.notRecognised = failure->id == FAIL_NOT_THIS_FORMAT ||
+                           (result.probe == 0 && (result.diagnosis ? !UnreadableReason(failure->id)
+                                                                   : result.fileSize.has_value()));
     judged.reasons.push_back(*failure);
     return judged;
   }
@@ -167,6 +168,10 @@ std::string CheckJson(const CheckResult& result) {
   return line.str();
 }
 
+std::string LeftOutText(std::uint64_t leftOut) {
+  return std::to_string(leftOut) + " left out: not .tga/.ras and not taken by the probe";
+}
+
 std::string SummaryLine(const CheckSummary& summary) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", summary.seconds);
@@ -176,7 +181,9 @@ std::string SummaryLine(const CheckSummary& summary) {
   if (summary.notRecognised > 0) {
     line += " (" + std::to_string(summary.notRecognised) + " not recognised)";
   }
-  return line + " in " + seconds + " s\n";
+  line += std::string(" in ") + seconds + " s";
+  if (summary.leftOut > 0) line += "; " + LeftOutText(summary.leftOut);
+  return line + "\n";
 }
 
 std::string SummaryJson(const CheckSummary& summary) {
@@ -195,6 +202,10 @@ std::string SummaryJson(const CheckSummary& summary) {
   json.Number(summary.fail);
   json.Key("notRecognised");
   json.Number(summary.notRecognised);
+  if (summary.leftOut > 0) {
+    json.Key("leftOut");
+    json.Number(summary.leftOut);
+  }
   // Milliseconds are all a person reads, and the only value that differs between two runs.
   json.Key("seconds");
   json.Real(static_cast<double>(static_cast<std::int64_t>(summary.seconds * 1000)) / 1000);
