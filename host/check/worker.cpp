@@ -22,10 +22,6 @@ constexpr std::uint64_t RECORD_LIMIT = 64u << 20;
 
 constexpr char ANSWER_LETTERS[] = {'o', 'w', 'f', 's', 'r'};
 
-// ZDA_IsSupported's answers for the two formats.
-constexpr std::uint32_t PROBE_SUN_RASTER = 1;
-constexpr std::uint32_t PROBE_TGA = 2;
-
 // The numbers of a header line after its letter, all of them decimal and non-negative.
 std::optional<std::vector<std::uint64_t>> Numbers(std::string_view fields, std::size_t count) {
   std::vector<std::uint64_t> numbers;
@@ -66,12 +62,12 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
         Diagnose(PluginFileName(request.path), plugin.Language(), result.analysis.message);
     return JudgeFile(result, {});
   }
-  result.probe = PROBE_TGA;
+  result.probe = plugin_interface::PROBE_TGA;
   if (!result.analysis.blockProblem.empty()) return JudgeFile(result, {});
   const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
   BlockCheck check = CheckBlock(result, *bytes);
   result.decodeError = check.decodeError;
-  if (check.sunRaster) result.probe = PROBE_SUN_RASTER;
+  if (check.probe != 0) result.probe = check.probe;
   return JudgeFile(result, std::move(check.findings));
 }
 

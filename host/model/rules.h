@@ -72,12 +72,12 @@ std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes);
 void AddFindings(FileResult& result);
 
 // The same for a successful analysis whose block was not walked yet: the findings (none when the
-// block does not decode), whether it decodes, and whether it describes a Sun raster file, from one
-// walk of the block.
+// block does not decode), whether it decodes, and the support answer of the format it describes
+// (0 for neither), from one walk of the block.
 struct BlockCheck {
   std::vector<Finding> findings;
   std::optional<DecodeError> decodeError;
-  bool sunRaster = false;
+  std::uint32_t probe = 0;
 };
 BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes);
 

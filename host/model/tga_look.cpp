@@ -4,13 +4,17 @@
 #include <cstring>
 #include <fstream>
 
+#include "tga/tga_layout.h"
+
 namespace zda::dump {
 
 namespace {
 
-constexpr std::uint64_t HEADER_BYTES = 18;
-constexpr std::uint64_t FOOTER_BYTES = 26;
-constexpr char SIGNATURE[] = "TRUEVISION-XFILE";
+constexpr std::uint64_t HEADER_BYTES = TGA_HEADER_SIZE;
+constexpr std::uint64_t FOOTER_BYTES = TGA_FOOTER_SIZE;
+// A hint is a guess, made on more of the signature than the plug-in decides on: its word,
+// "TRUEVISION-XFILE", without the full stop and NUL that follow it.
+constexpr std::size_t SIGNATURE_WORD = sizeof TGA_SIGNATURE - 2;
 
 std::uint32_t Word(const std::array<unsigned char, HEADER_BYTES>& header, std::size_t at) {
   return header[at] | static_cast<std::uint32_t>(header[at + 1]) << 8;
@@ -30,12 +34,12 @@ bool PlausibleHeader(const std::array<unsigned char, HEADER_BYTES>& header,
   const std::uint32_t idLength = header[0];
   const std::uint32_t colorMapType = header[1];
   const std::uint32_t imageType = header[2];
-  const std::uint32_t mapLength = Word(header, 5);
+  const std::uint32_t mapLength = Word(header, TGA_COLOR_MAP_LENGTH_AT);
   const std::uint32_t entrySize = header[7];
   const std::uint32_t width = Word(header, 12);
   const std::uint32_t height = Word(header, 14);
   const std::uint32_t depth = header[16];
-  const std::uint32_t interleaving = header[17] >> 6;
+  const std::uint32_t interleaving = header[17] >> TGA_DESCRIPTOR_INTERLEAVE_SHIFT;
   const bool mapped = imageType == 1 || imageType == 9;
   if (!OneOf(imageType, {1, 2, 3, 9, 10, 11}) || colorMapType > 1 || interleaving == 3) {
     return false;
@@ -46,7 +50,7 @@ bool PlausibleHeader(const std::array<unsigned char, HEADER_BYTES>& header,
   if (width == 0 || height == 0) return false;
   const std::uint64_t mapBytes = colorMapType == 1 ? (entrySize + 7) / 8 * mapLength : 0;
   const std::uint64_t before = HEADER_BYTES + idLength + mapBytes;
-  if ((imageType & 8) != 0) return before < fileSize;
+  if ((imageType & TGA_TYPE_RLE_BIT) != 0) return before < fileSize;
   const std::uint64_t pixels = std::uint64_t{width} * height * ((depth + 7) / 8);
   return before + pixels <= fileSize;
 }
@@ -63,10 +67,10 @@ std::optional<TgaLook> LookAsTga(const std::filesystem::path& file) {
   const auto fileSize = static_cast<std::uint64_t>(end);
   TgaLook look;
   if (fileSize >= HEADER_BYTES + FOOTER_BYTES) {
-    char signature[sizeof SIGNATURE - 1];
-    in.seekg(static_cast<std::streamoff>(fileSize - FOOTER_BYTES + 8));
+    char signature[SIGNATURE_WORD];
+    in.seekg(static_cast<std::streamoff>(fileSize - FOOTER_BYTES + TGA_FOOTER_SIGNATURE_AT));
     look.footer = static_cast<bool>(in.read(signature, sizeof signature)) &&
-                  std::memcmp(signature, SIGNATURE, sizeof signature) == 0;
+                  std::memcmp(signature, TGA_SIGNATURE, sizeof signature) == 0;
   }
   if (!look.footer && !PlausibleHeader(header, fileSize)) return std::nullopt;
   look.imageType = header[2];
