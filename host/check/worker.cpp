@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/model/diagnosis.h"
-#include "host/system/arguments.h"
+#include "host/model/examine.h"
 #include "host/system/processes.h"
 
 namespace zda::dump {
@@ -43,32 +42,13 @@ std::optional<std::vector<std::uint64_t>> Numbers(std::string_view fields, std::
   return numbers;
 }
 
-// The file as --check sees it: the analysis without a report (no rule needs it), the reason of
-// a failure, the size; the rules' findings, made in the one walk of the block that also tells
-// whether it decodes. The probe is asked only of a file the analysis did not take: for the others
-// its answer is the format the analysis found, by the same test of the same first bytes and name,
-// which spares each file an open and a read.
+// The file as --check sees it (FOR_CHECK): the analysis without a report, the reason of a
+// failure, the size, and the rules' findings.
 CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
-  FileResult result;
+  FileResult result = Examine(plugin, request.path, FOR_CHECK);
   result.path = request.shown;
-  result.readFrom = request.path;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(request.path), error);
-  if (!error) result.fileSize = size;
-  result.analysis = plugin.Analyze(request.path, false);
-  if (!result.analysis.success) {
-    result.probe = plugin.IsSupported(request.path);
-    result.diagnosis =
-        Diagnose(PluginFileName(request.path), plugin.Language(), result.analysis.message);
-    return JudgeFile(result, {});
-  }
-  result.probe = plugin_interface::PROBE_TGA;
-  if (!result.analysis.blockProblem.empty()) return JudgeFile(result, {});
-  const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
-  BlockCheck check = CheckBlock(result, *bytes);
-  result.decodeError = check.decodeError;
-  if (check.probe != 0) result.probe = check.probe;
-  return JudgeFile(result, std::move(check.findings));
+  std::vector<Finding> findings = std::move(result.findings);
+  return JudgeFile(result, std::move(findings));
 }
 
 // Whether a name found in a folder says TGA or Sun raster, in any case.

@@ -253,7 +253,6 @@ int RunHtml(Plugin& plugin, const Session& session) {
   if (path.empty()) return EXIT_SOME_FAILED;
   FileResult result = Examine(plugin, path);
   result.path = file;
-  AddFindings(result);
   // A failed analysis still gets its page: the reason, and the items read before the failure.
   const int status = result.Succeeded() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
   if (!result.Succeeded()) {
@@ -296,7 +295,6 @@ int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) 
     }
     FileResult result = Examine(plugin, path);
     result.path = file;
-    AddFindings(result);
     // A failed analysis is told on stderr first, then its partial tree and reason follow.
     if (!result.analysis.success) {
       Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));

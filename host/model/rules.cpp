@@ -1,7 +1,6 @@
 #include "rules.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "format_rules.h"
 #include "host/system/arguments.h"
@@ -185,32 +184,33 @@ void CheckRegions(const Facts& facts, const Coverage& coverage, std::uint64_t fi
   }
 }
 
-class StreamBytes : public FileBytes {
+// The file is opened on its first use, most files needing none, and then serves every read and
+// mapping from the one open.
+class FileOnDisk : public FileBytes {
  public:
-  explicit StreamBytes(const std::string& path) : path_(path) {}
+  explicit FileOnDisk(const std::string& path) : path_(path) {}
 
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    // Opened on the first read: most files need none.
-    if (!stream_) {
-      stream_ = std::make_unique<std::ifstream>();
-      stream_->rdbuf()->pubsetbuf(nullptr, 0);  // the reads are large or few: no second copy
-      stream_->open(ArgumentPath(path_), std::ios::binary);
-    }
-    if (!stream_->is_open()) return 0;
-    stream_->clear();
-    stream_->seekg(static_cast<std::streamoff>(offset));
-    stream_->read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return static_cast<std::size_t>(stream_->gcount());
+    return Opened() ? file_->ReadAt(offset, out) : 0;
   }
 
   std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) override {
-    mapping_ = FileMapping::Map(ArgumentPath(path_), offset, size);
+    mapping_ = Opened() ? FileMapping::Map(*file_, offset, size) : nullptr;
     return mapping_ ? mapping_->Bytes() : std::span<const std::uint8_t>();
   }
 
+  std::optional<std::uint64_t> Size() override { return Opened() ? file_->Size() : std::nullopt; }
+
  private:
+  bool Opened() {
+    if (!tried_) file_ = ReadOnlyFile::Open(ArgumentPath(path_));
+    tried_ = true;
+    return file_ != nullptr;
+  }
+
   std::string path_;
-  std::unique_ptr<std::ifstream> stream_;
+  bool tried_ = false;
+  std::unique_ptr<ReadOnlyFile> file_;
   std::unique_ptr<FileMapping> mapping_;
 };
 
@@ -289,7 +289,7 @@ std::span<const FailureKind> CheckFailureKinds() {
 }
 
 std::unique_ptr<FileBytes> OpenFileBytes(const std::string& path) {
-  return std::make_unique<StreamBytes>(path);
+  return std::make_unique<FileOnDisk>(path);
 }
 
 BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes) {
@@ -316,12 +316,6 @@ BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes) {
 std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes) {
   if (!result.Succeeded()) return {};
   return CheckBlock(result, bytes).findings;
-}
-
-void AddFindings(FileResult& result) {
-  if (!result.Succeeded()) return;
-  const std::unique_ptr<FileBytes> bytes = OpenFileBytes(result.readFrom);
-  result.findings = CheckFile(result, *bytes);
 }
 
 std::optional<Finding> FailureFinding(const FileResult& result) {

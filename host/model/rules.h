@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "examine.h"
+#include "file_bytes.h"
 #include "finding.h"
 
 namespace zda::dump {
@@ -44,32 +45,9 @@ struct FailureKind {
 // zda-dump's own failure ids, for the documents.
 std::span<const FailureKind> CheckFailureKinds();
 
-// Bytes of the analysed file, for the rules that read what the block points at.
-class FileBytes {
- public:
-  virtual ~FileBytes() = default;
-  // Reads up to out.size() bytes at offset; the count read (less at the end of the file, 0 on
-  // an error).
-  virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
-  // The bytes [offset, offset + size) in place, mapped rather than copied, valid while this
-  // object lives; empty where they cannot be mapped, and ReadAt serves instead.
-  virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) {
-    (void)offset;
-    (void)size;
-    return {};
-  }
-};
-
-// The file at path, opened on its first read; reads of a file that cannot be opened read nothing.
-std::unique_ptr<FileBytes> OpenFileBytes(const std::string& path);
-
 // The rules' findings for a file whose analysis succeeded and whose block decoded, ordered by
 // offset; none for any other file. bytes reads the file the block describes.
 std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes);
-
-// The rules' findings for the views of a file (the tree, --json, the page), kept in
-// result.findings: the same as --check finds, from the file the result was read from.
-void AddFindings(FileResult& result);
 
 // The same for a successful analysis whose block was not walked yet: the findings (none when the
 // block does not decode), whether it decodes, and the support answer of the format it describes

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
 
 #include "tga/tga_layout.h"
 
@@ -16,7 +15,7 @@ constexpr std::uint64_t FOOTER_BYTES = TGA_FOOTER_SIZE;
 // "TRUEVISION-XFILE", without the full stop and NUL that follow it.
 constexpr std::size_t SIGNATURE_WORD = sizeof TGA_SIGNATURE - 2;
 
-std::uint32_t Word(const std::array<unsigned char, HEADER_BYTES>& header, std::size_t at) {
+std::uint32_t Word(const std::array<std::uint8_t, HEADER_BYTES>& header, std::size_t at) {
   return header[at] | static_cast<std::uint32_t>(header[at + 1]) << 8;
 }
 
@@ -29,8 +28,7 @@ bool OneOf(std::uint32_t value, std::initializer_list<std::uint32_t> set) {
 
 // The header of an image the usual writers make: a defined type with a depth that goes with it,
 // a colour map where the type needs one, and an image whose parts fit the file.
-bool PlausibleHeader(const std::array<unsigned char, HEADER_BYTES>& header,
-                     std::uint64_t fileSize) {
+bool PlausibleHeader(const std::array<std::uint8_t, HEADER_BYTES>& header, std::uint64_t fileSize) {
   const std::uint32_t idLength = header[0];
   const std::uint32_t colorMapType = header[1];
   const std::uint32_t imageType = header[2];
@@ -57,20 +55,18 @@ bool PlausibleHeader(const std::array<unsigned char, HEADER_BYTES>& header,
 
 }  // namespace
 
-std::optional<TgaLook> LookAsTga(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::array<unsigned char, HEADER_BYTES> header{};
-  if (!in.read(reinterpret_cast<char*>(header.data()), HEADER_BYTES)) return std::nullopt;
-  in.seekg(0, std::ios::end);
-  const std::streamoff end = in.tellg();
-  if (end < 0) return std::nullopt;
-  const auto fileSize = static_cast<std::uint64_t>(end);
+std::optional<TgaLook> LookAsTga(FileBytes& file) {
+  std::array<std::uint8_t, HEADER_BYTES> header{};
+  if (file.ReadAt(0, header) != header.size()) return std::nullopt;
+  const std::optional<std::uint64_t> size = file.Size();
+  if (!size) return std::nullopt;
+  const std::uint64_t fileSize = *size;
   TgaLook look;
   if (fileSize >= HEADER_BYTES + FOOTER_BYTES) {
-    char signature[SIGNATURE_WORD];
-    in.seekg(static_cast<std::streamoff>(fileSize - FOOTER_BYTES + TGA_FOOTER_SIGNATURE_AT));
-    look.footer = static_cast<bool>(in.read(signature, sizeof signature)) &&
-                  std::memcmp(signature, TGA_SIGNATURE, sizeof signature) == 0;
+    std::array<std::uint8_t, SIGNATURE_WORD> signature{};
+    look.footer = file.ReadAt(fileSize - FOOTER_BYTES + TGA_FOOTER_SIGNATURE_AT, signature) ==
+                      signature.size() &&
+                  std::memcmp(signature.data(), TGA_SIGNATURE, signature.size()) == 0;
   }
   if (!look.footer && !PlausibleHeader(header, fileSize)) return std::nullopt;
   look.imageType = header[2];

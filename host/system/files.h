@@ -60,12 +60,36 @@ std::FILE* OpenListFile(const std::filesystem::path& path);
 // Standard input as bytes, for a list given as -.
 void ReadStandardInputAsBytes();
 
+class FileMapping;
+
+// A file opened for reading, once, for every read and mapping of its bytes: the file an analysis
+// examines is opened by zda-dump no more than once, whatever reads it.
+class ReadOnlyFile {
+ public:
+  // Null when the file cannot be opened.
+  static std::unique_ptr<ReadOnlyFile> Open(const std::filesystem::path& path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // Reads up to out.size() bytes at offset; the count read (less at the end of the file, 0 on
+  // an error).
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out);
+  // The size of the file now; empty when it cannot be measured.
+  std::optional<std::uint64_t> Size();
+
+ private:
+  friend class FileMapping;
+  explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;  // a descriptor, or a HANDLE on Windows
+};
+
 // Bytes of a file mapped for reading, so that a walk over them costs no copy.
 class FileMapping {
  public:
   // [offset, offset + size) of the file, or null when it cannot be mapped (the file is shorter,
-  // cannot be opened, or the system refuses).
-  static std::unique_ptr<FileMapping> Map(const std::filesystem::path& path, std::uint64_t offset,
+  // or the system refuses).
+  static std::unique_ptr<FileMapping> Map(const ReadOnlyFile& file, std::uint64_t offset,
                                           std::uint64_t size);
   ~FileMapping();
   FileMapping(const FileMapping&) = delete;

@@ -151,32 +151,55 @@ std::FILE* OpenListFile(const std::filesystem::path& path) {
 
 void ReadStandardInputAsBytes() {}
 
-std::unique_ptr<FileMapping> FileMapping::Map(const std::filesystem::path& path,
-                                              std::uint64_t offset, std::uint64_t size) {
-  if (size == 0) return nullptr;
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path) {
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return nullptr;
+  return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(file));
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  close(static_cast<int>(handle_));
+}
+
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = pread(static_cast<int>(handle_), out.data() + done, out.size() - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return 0;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::optional<std::uint64_t> ReadOnlyFile::Size() {
+  struct stat status {};
+  if (fstat(static_cast<int>(handle_), &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::unique_ptr<FileMapping> FileMapping::Map(const ReadOnlyFile& file, std::uint64_t offset,
+                                              std::uint64_t size) {
+  if (size == 0) return nullptr;
+  const int descriptor = static_cast<int>(file.handle_);
   struct stat status {};
   const long page = sysconf(_SC_PAGESIZE);
-  const bool fits = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && page > 0 &&
+  const bool fits = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && page > 0 &&
                     static_cast<std::uint64_t>(status.st_size) >= offset &&
                     static_cast<std::uint64_t>(status.st_size) - offset >= size;
-  std::unique_ptr<FileMapping> mapping;
-  if (fits) {
-    const std::uint64_t start = offset - offset % static_cast<std::uint64_t>(page);
-    const auto length = static_cast<std::size_t>(offset - start + size);
-    // Populated at once: one call maps every page the walk will read.
-    void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file, static_cast<off_t>(start));
-    if (base != MAP_FAILED) {
-      mapping.reset(new FileMapping());
-      mapping->base_ = base;
-      mapping->length_ = length;
-      mapping->bytes_ =
-          std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(base) + (offset - start),
-                                        static_cast<std::size_t>(size));
-    }
-  }
-  close(file);
+  if (!fits) return nullptr;
+  const std::uint64_t start = offset - offset % static_cast<std::uint64_t>(page);
+  const auto length = static_cast<std::size_t>(offset - start + size);
+  // Populated at once: one call maps every page the walk will read.
+  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, static_cast<off_t>(start));
+  if (base == MAP_FAILED) return nullptr;
+  std::unique_ptr<FileMapping> mapping(new FileMapping());
+  mapping->base_ = base;
+  mapping->length_ = length;
+  mapping->bytes_ = std::span<const std::uint8_t>(
+      static_cast<const std::uint8_t*>(base) + (offset - start), static_cast<std::size_t>(size));
   return mapping;
 }
 

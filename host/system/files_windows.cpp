@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -217,36 +218,66 @@ void ReadStandardInputAsBytes() {
   (void)_setmode(_fileno(stdin), _O_BINARY);
 }
 
-std::unique_ptr<FileMapping> FileMapping::Map(const std::filesystem::path& path,
-                                              std::uint64_t offset, std::uint64_t size) {
-  if (size == 0) return nullptr;
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(reinterpret_cast<std::intptr_t>(file)));
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    // The place of each read is given with it, as pread does.
+    OVERLAPPED place{};
+    const std::uint64_t at = offset + done;
+    place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), out.data() + done, want, &got, &place)) {
+      return GetLastError() == ERROR_HANDLE_EOF ? done : 0;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+std::optional<std::uint64_t> ReadOnlyFile::Size() {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::unique_ptr<FileMapping> FileMapping::Map(const ReadOnlyFile& file, std::uint64_t offset,
+                                              std::uint64_t size) {
+  if (size == 0) return nullptr;
+  const auto handle = reinterpret_cast<HANDLE>(file.handle_);
   LARGE_INTEGER fileSize{};
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  std::unique_ptr<FileMapping> mapping;
-  if (GetFileSizeEx(file, &fileSize) && static_cast<std::uint64_t>(fileSize.QuadPart) >= offset &&
-      static_cast<std::uint64_t>(fileSize.QuadPart) - offset >= size) {
-    HANDLE section = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (section != nullptr) {
-      const std::uint64_t start = offset - offset % system.dwAllocationGranularity;
-      const auto length = static_cast<std::size_t>(offset - start + size);
-      void* base = MapViewOfFile(section, FILE_MAP_READ, static_cast<DWORD>(start >> 32),
-                                 static_cast<DWORD>(start & 0xFFFFFFFFu), length);
-      if (base != nullptr) {
-        mapping.reset(new FileMapping());
-        mapping->base_ = base;
-        mapping->length_ = length;
-        mapping->bytes_ =
-            std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(base) + (offset - start),
-                                          static_cast<std::size_t>(size));
-      }
-      CloseHandle(section);  // the view keeps the section
-    }
+  if (!GetFileSizeEx(handle, &fileSize) || static_cast<std::uint64_t>(fileSize.QuadPart) < offset ||
+      static_cast<std::uint64_t>(fileSize.QuadPart) - offset < size) {
+    return nullptr;
   }
-  CloseHandle(file);
+  HANDLE section = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (section == nullptr) return nullptr;
+  const std::uint64_t start = offset - offset % system.dwAllocationGranularity;
+  const auto length = static_cast<std::size_t>(offset - start + size);
+  void* base = MapViewOfFile(section, FILE_MAP_READ, static_cast<DWORD>(start >> 32),
+                             static_cast<DWORD>(start & 0xFFFFFFFFu), length);
+  CloseHandle(section);  // the view keeps the section
+  if (base == nullptr) return nullptr;
+  std::unique_ptr<FileMapping> mapping(new FileMapping());
+  mapping->base_ = base;
+  mapping->length_ = length;
+  mapping->bytes_ = std::span<const std::uint8_t>(
+      static_cast<const std::uint8_t*>(base) + (offset - start), static_cast<std::size_t>(size));
   return mapping;
 }
 
