@@ -6,6 +6,8 @@ size, and the time headless Chromium takes until the page is drawn and ready. Th
 - a 32 MiB TGA file with about 25,000 items and 5,000 gaps, in both bytes modes (and the number
   of document nodes after both views were scrolled from top to bottom);
 - developer_65535.tga of bench/make_bench_files (65,535 developer entries, 327,700 items);
+- rle_photo.tga of bench/make_bench_files (a 4,096 x 4,096 photo-like run-length picture, whose
+  page carries a preview of one pixel in four each way);
 - the largest file a page carries whole, a sparse TGA file of just under 64 MiB, --html-bytes all;
 - a 420 MiB sparse TGA file with --html-bytes all, which a page carries as windows.
 
@@ -179,12 +181,14 @@ def main():
     huge = work / "sparse_420mib.tga"
     write_sparse_tga(huge, 4096, 26880)
     developer = bench_files(dump, args.bench_files)
+    photo = developer.parent / "rle_photo.tga"
 
     # (name, file, options of the page)
     pages = [
         ("32 MiB, 25,067 items, windows", big, ["--html-bytes", "windows"]),
         ("32 MiB, 25,067 items, all", big, ["--html-bytes", "all"]),
         ("developer_65535.tga, 327,700 items", developer, []),
+        ("rle_photo.tga, 4,096 x 4,096 picture", photo, []),
         ("sparse 64 MiB - 16 KiB, all", largest, ["--html-bytes", "all"]),
         ("sparse 420 MiB, all (windows)", huge, ["--html-bytes", "all"]),
     ]

@@ -29,6 +29,10 @@ _zda_dump() {
       _filedir html
       return
       ;;
+    --picture)
+      _filedir png
+      return
+      ;;
     --name)
       _filedir '@(tga|ras)'
       return
@@ -47,7 +51,7 @@ _zda_dump() {
   esac
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '--help --json --raw --raw-report --html --html-bytes --output --probe
+    COMPREPLY=($(compgen -W '--help --json --raw --raw-report --html --html-bytes --picture --output --probe
       --check --recursive --follow --files-from --null --shard --jobs --timeout --fail-on
       --color --lang --plugin --name --as --version' -- "$cur"))
     return

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "host/model/examine.h"
+#include "host/model/picture.h"
 #include "host/model/rules.h"
 #include "host/plugin/plugin.h"
 #include "host/views/check_view.h"
@@ -117,6 +118,45 @@ Bytes Raster(const std::function<void(SunRasterFields&)>& change, std::size_t ex
   return BuildSunRaster(fields, RasterOrder::BIG, 8 + extra);
 }
 
+// A 2 x 2 image of 32-bit pixels with 8 attribute bits, each pixel's alpha as given.
+Bytes Alpha32(std::initializer_list<std::uint8_t> alphas) {
+  TgaHeaderFields header = TrueColorHeader(2, 2, 32);
+  header.imageDescriptor = 0x08;
+  Bytes pixels;
+  for (const std::uint8_t alpha : alphas) pixels.insert(pixels.end(), {0x10, 0x20, 0x30, alpha});
+  return Tga(header, pixels);
+}
+
+// A 2 x 2 image of 8-bit indices into a map of entries 3 and 4 (First Entry Index 3), 24 bits
+// each; the image data starts at 18 + 6.
+Bytes Mapped(const Bytes& indices) {
+  TgaHeaderFields header = TrueColor2x2();
+  header.imageType = 1;
+  header.colorMapType = 1;
+  header.firstEntryIndex = 3;
+  header.colorMapLength = 2;
+  header.colorMapEntrySize = 24;
+  header.pixelDepth = 8;
+  TgaBuilder tga(header);
+  tga.Append({0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00});  // entry 3 red, entry 4 green
+  tga.Append(indices);
+  tga.AppendFooter(0, 0);
+  return tga.bytes();
+}
+
+// A 16 x 2 run-length raster of 8 bits whose Length, 32, is the decoded size, as some writers
+// store it: one escape of count runs bytes of 0x11 (count + 1 of them) is all its data.
+Bytes LengthIsDecodedSize(std::uint8_t count) {
+  SunRasterFields fields;
+  fields.width = 16;
+  fields.height = 2;
+  fields.length = 32;
+  fields.type = 2;  // RT_BYTE_ENCODED
+  Bytes file = SunRasterHeaderBytes(fields, RasterOrder::BIG);
+  file.insert(file.end(), {0x80, count, 0x11});
+  return file;
+}
+
 struct RuleCase {
   const char* rule;  // the rule the fixture is for; "" for a sound file
   const char* name;
@@ -134,6 +174,18 @@ std::vector<RuleCase> Cases() {
        [] { return WithExtension([](auto& tga, auto& area) { AppendStamp(tga, area, 2, 1); }); },
        {}},
       {"", "sound.ras", [] { return Raster([](auto&) {}); }, {}},
+      {"",
+       "sound-alpha.tga",
+       [] {
+         return Alpha32({0, 255, 128, 0});
+       },
+       {}},
+      {"",
+       "sound-mapped.tga",
+       [] {
+         return Mapped({3, 4, 4, 3});
+       },
+       {}},
       {"tga-image-type-undefined",
        "type7.tga",
        [] { return WithHeader([](auto& h) { h.imageType = 7; }); },
@@ -230,6 +282,27 @@ std::vector<RuleCase> Cases() {
        [] { return WithExtension([](auto& tga, auto& area) { AppendStamp(tga, area, 65, 1); }); },
        {"tga-postage-stamp-too-large"},
        30},
+      {"tga-color-index-past-map",
+       "index-past-map.tga",
+       [] {
+         return Mapped({3, 4, 5, 2});
+       },  // 5 and 2: past the end, before the first
+       {"tga-color-index-past-map"},
+       18 + 6 + 2},
+      {"tga-alpha-all-zero",
+       "alpha-zero.tga",
+       [] {
+         return Alpha32({0, 0, 0, 0});
+       },
+       {"tga-alpha-all-zero"},
+       17},
+      {"tga-alpha-unused",
+       "alpha-255.tga",
+       [] {
+         return Alpha32({255, 255, 255, 255});
+       },
+       {"tga-alpha-unused"},
+       16},
       {"ras-type-undefined",
        "type6.ras",
        [] { return Raster([](auto& f) { f.type = 6; }); },
@@ -290,8 +363,9 @@ class HostCheckRulesTest : public ::testing::Test {
 
   std::vector<Finding> Check(const std::string& name, const Bytes& bytes) {
     const std::string path = dir_.Write(name, bytes);
-    const dump::FileResult result = dump::Examine(*plugin_, path);
+    dump::FileResult result = dump::Examine(*plugin_, path);
     EXPECT_TRUE(result.Succeeded()) << name << ": " << result.FailureMessage();
+    dump::AddPicture(result, dump::PictureFor::RULES);
     return dump::CheckFile(result, *dump::OpenFileBytes(path));
   }
 
@@ -430,6 +504,7 @@ TEST_F(HostCheckRulesTest, EveryRuleOfTheTableHasAFixture) {
   std::set<std::string> covered;
   for (const RuleCase& row : Cases()) covered.insert(row.rule);
   covered.insert("claim-past-end");  // no analysis claims past the end: a block made by hand
+  covered.insert("ras-length-holds-decoded-size");  // a failure: AFailureTheDataExplainsWarns
   for (const dump::Rule& rule : dump::CheckRules()) {
     EXPECT_TRUE(covered.count(rule.id) == 1) << rule.id << " has no fixture";
   }
@@ -460,10 +535,10 @@ TEST_F(HostCheckRulesTest, TellsTheFirstPacketThatCrossesAndHowMany) {
             "the first of 2 run-length packets that cross a scan line (rows of 3 pixels)");
 }
 
-// Image data of many megabytes is walked mapped, a window at a time: packets on either side of a
-// window's edge are counted as the same data read into a buffer counts them, and as a plain walk
-// of the packets does.
-TEST_F(HostCheckRulesTest, WalksLargeImageDataMappedAsItWouldReadIt) {
+// Image data of many megabytes is read a piece at a time: packets on either side of a piece's edge
+// are counted as a plain walk of the packets counts them, through the file's bytes and through
+// bytes a caller reads for the rules.
+TEST_F(HostCheckRulesTest, WalksLargeImageDataAPieceAtATime) {
   const std::uint16_t width = 2000;
   const std::uint16_t height = 20000;
   std::uint32_t noise = 7;
@@ -484,13 +559,13 @@ TEST_F(HostCheckRulesTest, WalksLargeImageDataMappedAsItWouldReadIt) {
     }
     left -= count;
   }
-  ASSERT_GT(pixels.size(), 16u << 20);  // past the first window of 16 MiB
+  ASSERT_GT(pixels.size(), 16u << 20);  // many pieces of 1 MiB
   TgaHeaderFields header = RleTrueColorHeader(width, height, 8);
   header.imageType = 11;
   const std::string path = dir_.Write("large.tga", Tga(header, pixels));
   const dump::FileResult result = dump::Examine(*plugin_, path);
   ASSERT_TRUE(result.Succeeded()) << result.FailureMessage();
-  // The file's bytes, read only: no view of them.
+  // The file's bytes, read by the caller.
   struct ReadOnly : dump::FileBytes {
     explicit ReadOnly(const std::string& file) : bytes(dump::OpenFileBytes(file)) {}
     std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
@@ -541,13 +616,49 @@ TEST_F(HostCheckRulesTest, AFailureIsTheReasonOfTheAnalysis) {
   EXPECT_TRUE(dump::CheckFile(result, *dump::OpenFileBytes(path)).empty());
 }
 
+// A run-length raster whose Length is the decoded size fails in the plug-in; --check and the views
+// make it a warning when its data decodes the whole image before the file ends, and keep the
+// failure when it does not.
+TEST_F(HostCheckRulesTest, AFailureTheDataExplainsWarns) {
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole" : "half");
+    const std::string path = dir_.Write("decoded-length.ras", LengthIsDecodedSize(whole ? 31 : 15));
+    dump::FileResult result = dump::Examine(*plugin_, path);
+    ASSERT_FALSE(result.Succeeded());
+    dump::AddPicture(result, dump::PictureFor::RULES);
+    const dump::CheckResult judged = dump::JudgeFile(result, *dump::OpenFileBytes(path));
+    ASSERT_EQ(judged.reasons.size(), 1u);
+    const Finding& reason = judged.reasons.front();
+    if (!whole) {
+      EXPECT_EQ(judged.verdict, dump::Verdict::FAIL);
+      EXPECT_EQ(reason.id, "larger-than-file");
+      continue;
+    }
+    EXPECT_EQ(judged.verdict, dump::Verdict::WARN);
+    EXPECT_EQ(reason.id, "ras-length-holds-decoded-size");
+    EXPECT_EQ(reason.offset, 16u);
+    EXPECT_NE(reason.text.find("Image Data needs 32 bytes"), std::string::npos) << reason.text;
+
+    const Outcome check = RunProgram(ZDA_DUMP_FILE, {"--check", "--lang", "en", path});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_TRUE(check.out.starts_with("warn ")) << check.out;
+    const Outcome json = RunProgram(ZDA_DUMP_FILE, {"--json", "--lang", "en", path});
+    EXPECT_EQ(json.status, 1);
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["warnings"][0]["id"], "ras-length-holds-decoded-size");
+    EXPECT_EQ(document["picture"]["pixelsDecoded"], 32);
+  }
+}
+
 // The warn rules fire on no sample, and on the public corpora's files outside malformed/ only where
 // the file is odd in the rule's way (the guide: "Checking many files").
 TEST_F(HostCheckRulesTest, WarnOnlyWhereTheSamplesAndTheCorpusAreOdd) {
   const auto warnings = [&](const std::filesystem::path& file) {
-    const dump::FileResult result = dump::Examine(*plugin_, file.string());
+    dump::FileResult result = dump::Examine(*plugin_, file.string());
+    dump::AddPicture(result, dump::PictureFor::RULES);
     std::set<std::string> ids;
-    for (const Finding& finding : dump::CheckFile(result, *dump::OpenFileBytes(file.string()))) {
+    for (const Finding& finding :
+         dump::JudgeFile(result, *dump::OpenFileBytes(file.string())).reasons) {
       if (finding.severity == dump::Severity::WARN) ids.insert(finding.id);
     }
     return ids;
@@ -565,6 +676,12 @@ TEST_F(HostCheckRulesTest, WarnOnlyWhereTheSamplesAndTheCorpusAreOdd) {
       {"pillow/rgba16.tga", {"tga-attribute-bits-exceed-pixel"}},
       // Made by hand: the footer starts on the last byte of the image data, so none is found.
       {"pillow/cross_scan_line.tga", {"trailing-data"}},
+      // Run-length rasters whose Length is the decoded size: the plug-in fails them, and their
+      // data decodes every pixel before the file ends, as every reader of them finds.
+      {"kimageformats/rle_1bit.ras", {"ras-length-holds-decoded-size"}},
+      {"kimageformats/rle_24bit.ras", {"ras-length-holds-decoded-size"}},
+      {"kimageformats/rle_pal8bit.ras", {"ras-length-holds-decoded-size"}},
+      {"pillow/sunraster.im1", {"ras-length-holds-decoded-size"}},
   };
   std::map<std::string, std::set<std::string>> found;
   std::size_t files = 0;

@@ -213,6 +213,121 @@ TEST_F(HostCheckTest, WalksFoldersForTheImagesInThem) {
   EXPECT_EQ(FileLines(named.out).size(), 2u);
 }
 
+// --as tga takes effect with --check and with -: every named file, and the copy of standard
+// input, is shown to the plug-in as a TGA file; a folder's walk also takes the files whose first
+// bytes read as a TGA header.
+TEST_F(HostCheckTest, ShowsFilesAsTgaWithAsTga) {
+  TempDir folder;
+  const std::string targa = folder.Write("photo.targa", SoundTga());
+  folder.Write("notes.txt", Text("not an image"));
+  folder.Write("a.tga", SoundTga());
+  struct Row {
+    std::string what;
+    Outcome run;
+    int status;
+    std::vector<std::string> lines;  // without the summary; empty: the run's output is not lines
+  };
+  const std::vector<Row> rows = {
+      {"a named file", Check({"--as", "tga", targa}), 0, {"ok   " + targa}},
+      {"a folder",
+       Check({"--as", "tga", "-j", "1", folder.Path().string()}),
+       0,
+       {"ok   " + (folder.Path() / "a.tga").string(), "ok   " + targa}},
+      {"standard input", CheckFromStdin(targa, {"--as", "tga", "-"}), 0, {"ok   -"}},
+      {"standard input, no --check",
+       RunProgram("/bin/sh", {"-c", "exec \"$0\" --as tga - < \"$ZDA_TEST_INPUT\"", ZDA_DUMP_FILE},
+                  {"ZDA_TEST_INPUT=" + targa}),
+       0,
+       {}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.run.status, row.status) << row.what << "\n" << row.run.out << row.run.err;
+    if (row.lines.empty()) continue;
+    std::vector<std::string> lines = FileLines(row.run.out);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, row.lines) << row.what << "\n" << row.run.out;
+  }
+}
+
+// A walk counts the files it leaves out, --as tga takes the TGA files among them, and a check that
+// judged no file at all says so and fails.
+TEST_F(HostCheckTest, CountsTheFilesAWalkLeavesOut) {
+  TempDir textures;
+  textures.Write("a.tga", SoundTga());
+  for (const char* name : {"b.targa", "c.icb", "d.vda", "e.vst", "f"}) {
+    textures.Write(name, SoundTga());
+  }
+  const std::string folder = textures.Path().string();
+  const Outcome plain = Check({"-r", "--fail-on", "warn", folder});
+  EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+  const std::string summary = Lines(plain.out).back();
+  EXPECT_TRUE(summary.starts_with("1 file: 1 ok, 0 warn, 0 fail in ")) << summary;
+  EXPECT_TRUE(summary.ends_with(" s; 5 left out: not .tga/.ras and not taken by the probe"))
+      << summary;
+  const std::vector<Json> json = JsonLines(Check({"--json", folder}).out);
+  ASSERT_FALSE(json.empty());
+  EXPECT_EQ(json.back()["summary"]["leftOut"], 5);
+  const Outcome asTga = Check({"--as", "tga", folder});
+  EXPECT_EQ(asTga.status, 0) << asTga.out << asTga.err;
+  EXPECT_TRUE(Lines(asTga.out).back().starts_with("6 files: 6 ok, 0 warn, 0 fail in "))
+      << asTga.out;
+  EXPECT_FALSE(Contains(asTga.out, "left out")) << asTga.out;
+
+  TempDir other;
+  other.Write("notes.txt", Text("not an image"));
+  const Outcome none = Check({other.Path().string()});
+  EXPECT_EQ(none.status, 1) << none.out << none.err;
+  EXPECT_TRUE(Contains(none.err,
+                       "zda-dump: no file was judged; 1 left out: not .tga/.ras and not taken by "
+                       "the probe (--as tga takes TGA files under other names)\n"))
+      << none.err;
+  TempDir empty;
+  const Outcome nothing = Check({empty.Path().string()});
+  EXPECT_EQ(nothing.status, 1) << nothing.out << nothing.err;
+  EXPECT_EQ(nothing.err, "zda-dump: no file was judged\n");
+}
+
+// A file named .tga whose first bytes are another format's signature is named by it, not given a
+// TGA reason, and counts as not recognised.
+TEST_F(HostCheckTest, NamesAnotherFormatUnderATgaName) {
+  TempDir folder;
+  Bytes bmp = Text("BM");
+  PutU32LE(bmp, 30);
+  PutFill(bmp, 24, 0);
+  Bytes dds = Text("DDS ");
+  PutU32LE(dds, 124);
+  PutFill(dds, 120, 0);
+  const std::vector<std::pair<Bytes, std::string>> rows = {
+      {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
+       "a PNG image"},
+      {{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}, "a JPEG image"},
+      {{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, "a GIF image"},
+      {bmp, "a BMP image"},
+      {dds, "a DDS texture"},
+      {Text("\n<!DOCTYPE html>\n<title>404</title>\n"), "an HTML document"},
+      {Text("width 640, height 480\r\n"), "a text file"},
+  };
+  std::vector<std::string> args = {"-j", "1", sound_, short_};
+  std::vector<std::string> expected = {"ok   " + sound_};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    args.push_back(folder.Write("file" + std::to_string(i) + ".tga", rows[i].first));
+    expected.push_back("fail " + args.back() + ": not-this-format: " + rows[i].second);
+  }
+  const Outcome run = Check(args);
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = FileLines(run.out);
+  ASSERT_EQ(lines.size(), rows.size() + 2) << run.out;
+  EXPECT_EQ(lines[0], expected[0]);
+  EXPECT_TRUE(lines[1].starts_with("fail " + short_ + ": larger-than-file")) << lines[1];
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(lines[i + 2], expected[i + 1]);
+  EXPECT_TRUE(Lines(run.out).back().starts_with("9 files: 1 ok, 0 warn, 8 fail (7 not recognised)"))
+      << run.out;
+  const std::vector<Json> json = JsonLines(Check({"--json", args[4]}).out);
+  ASSERT_EQ(json.size(), 2u);
+  EXPECT_EQ(json[0]["notRecognised"], true);
+  EXPECT_EQ(json[0]["reasons"][0]["id"], "not-this-format");
+}
+
 TEST_F(HostCheckTest, ReadsTheFilesOfAList) {
   const std::string lines = dir_.Write("list.txt", Text(sound_ + "\n\n" + odd_ + "\r\n" + text_));
   const std::string nul = dir_.Write("list0", Text(sound_ + '\0' + odd_ + '\0'));

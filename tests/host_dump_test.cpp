@@ -148,6 +148,14 @@ const std::string FORMAT_ERROR_JA =
     "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xBC\xE3\x83\x9E\xE3\x83\x83\xE3\x83\x88"  // フォーマット
     "\xE3\x81\xA7\xE3\x81\x99";                                                 // です
 
+// The reasons zda-dump finds, on the line after the plug-in's message line.
+const std::string NOT_RECOGNISED_EN =
+    "  format-not-recognised: no Sun raster magic number in the first four bytes, and the name "
+    "does not end in .tga (a TGA file is known only by its name)\n";
+const std::string NOT_OPENED_EN =
+    "  file-not-opened: the file cannot be opened for reading (missing, a folder, a device, a "
+    "pipe, or no permission)\n";
+
 class HostDumpTest : public ::testing::Test {
  protected:
   TempDir dir_;
@@ -252,7 +260,7 @@ TEST_F(HostDumpTest, WritesOneJsonDocumentPerFileThatReadsBack) {
   EXPECT_EQ(failed["message"], FORMAT_ERROR_EN);
   EXPECT_EQ(failed["items"], Json::array());
   EXPECT_TRUE(failed["report"].is_null());
-  EXPECT_EQ(run.err, text_ + ": " + FORMAT_ERROR_EN + "\n");
+  EXPECT_EQ(run.err, text_ + ": " + FORMAT_ERROR_EN + "\n" + NOT_RECOGNISED_EN);
 }
 
 TEST_F(HostDumpTest, JsonHoldsAnItemForEveryNameInTheBlock) {
@@ -304,7 +312,37 @@ TEST_F(HostDumpTest, RawModesFailWithTheMessageAndNoBytes) {
     const Outcome run = Dump({flag, "--lang", "en", text_});
     EXPECT_EQ(run.status, 1) << flag;
     EXPECT_EQ(run.out, "") << flag;
-    EXPECT_EQ(run.err, text_ + ": " + FORMAT_ERROR_EN + "\n") << flag;
+    EXPECT_EQ(run.err, text_ + ": " + FORMAT_ERROR_EN + "\n" + NOT_RECOGNISED_EN) << flag;
+  }
+}
+
+// Every mode that prints the plug-in's message line of a failure prints it as ever, and the reason
+// on the line after it, indented; a file of 4 GiB gets its reason too, in place of "Unkown error!".
+TEST_F(HostDumpTest, SaysTheReasonOnTheLineAfterTheMessage) {
+  const std::string missing = (dir_.Path() / "missing.tga").string();
+  const std::string huge = dir_.WriteSparse("huge.tga", 0x100000000ULL);
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string notRecognised = text_ + ": " + FORMAT_ERROR_EN + "\n" + NOT_RECOGNISED_EN;
+  const std::vector<Row> rows = {
+      {{text_}, notRecognised},
+      {{"--json", text_}, notRecognised},
+      {{"--html", text_}, notRecognised},
+      {{"--raw", text_}, notRecognised},
+      {{"--raw-report", text_}, notRecognised},
+      {{"--probe", missing}, missing + ": [ZDA_PLUGIN] File open error!\n" + NOT_OPENED_EN},
+      {{"--raw", huge},
+       huge + ": [ZDA_PLUGIN] Unkown error!\n  file-too-large: the file has 4,294,967,296 bytes; "
+              "the format's 32-bit offsets reach 4,294,967,295 bytes at most\n"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"--lang", "en"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Outcome run = Dump(args);
+    EXPECT_EQ(run.status, 1) << row.args.front();
+    EXPECT_EQ(run.err, row.err) << row.args.front();
   }
 }
 
@@ -321,7 +359,7 @@ TEST_F(HostDumpTest, ProbeReportsAFileThatCannotBeOpened) {
   const Outcome run = Dump({"--probe", "--lang", "en", tga_, missing, text_});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "2 " + tga_ + "\n0 " + text_ + "\n");
-  EXPECT_EQ(run.err, missing + ": [ZDA_PLUGIN] File open error!\n");
+  EXPECT_EQ(run.err, missing + ": [ZDA_PLUGIN] File open error!\n" + NOT_OPENED_EN);
   const Outcome folder = Dump({"--probe", "--lang", "en", dir_.Path().string()});
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.out, "");
@@ -357,7 +395,7 @@ TEST_F(HostDumpTest, EscapesControlCharactersInFileNames) {
   }
   EXPECT_EQ(count, 3u) << tree.out;
   EXPECT_TRUE(Contains(tree.out, "File name       : " + shown + "\n")) << tree.out;
-  EXPECT_EQ(tree.err, folder + "c\\x1B[2J.txt: " + FORMAT_ERROR_EN + "\n");
+  EXPECT_EQ(tree.err, folder + "c\\x1B[2J.txt: " + FORMAT_ERROR_EN + "\n" + NOT_RECOGNISED_EN);
   const Outcome probe = Dump({"--probe", tga, failing});
   EXPECT_EQ(probe.out, "2 " + folder + shown + "\n0 " + folder + "c\\x1B[2J.txt\n");
   for (const Outcome* run : {&tree, &probe}) {
@@ -428,7 +466,9 @@ TEST_F(HostDumpTest, ShowsMessagesInTheChosenLanguage) {
     args.push_back(text_);
     const Outcome run = Dump(args, row.environment);
     EXPECT_EQ(run.status, 1) << row.label;
-    EXPECT_EQ(run.err, text_ + ": " + row.message + "\n") << row.label;
+    EXPECT_TRUE(run.err.starts_with(text_ + ": " + row.message + "\n  format-not-recognised: "))
+        << row.label << "\n"
+        << run.err;
   }
 }
 
@@ -440,8 +480,8 @@ TEST_F(HostDumpTest, ExitsWithOneWhenAnyFileFailsAndReportsEachFailure) {
 
   const Outcome some = Dump({"--lang", "en", tga_, text_, ras_, missing});
   EXPECT_EQ(some.status, 1);
-  EXPECT_EQ(some.err,
-            text_ + ": " + FORMAT_ERROR_EN + "\n" + missing + ": [ZDA_PLUGIN] File open error!\n");
+  EXPECT_EQ(some.err, text_ + ": " + FORMAT_ERROR_EN + "\n" + NOT_RECOGNISED_EN + missing +
+                          ": [ZDA_PLUGIN] File open error!\n" + NOT_OPENED_EN);
   EXPECT_TRUE(Contains(some.out, "TGA File Header"));
   EXPECT_TRUE(Contains(some.out, "RAS_MAGIC"));
 }
@@ -469,6 +509,58 @@ TEST_F(HostDumpTest, ExitsWithTwoOnAUsageError) {
   const Outcome help = Dump({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(Contains(help.out, "--raw-report"));
+}
+
+// The help says once which modes exclude each other, in the man page's words, rather than
+// "Excludes: ..." on the line of each mode.
+TEST_F(HostDumpTest, HelpSaysOnceWhichModesExcludeEachOther) {
+  const Outcome help = Dump({"--help"});
+  ASSERT_EQ(help.status, 0);
+  EXPECT_FALSE(Contains(help.out, "Excludes")) << help.out;
+  const std::string modes =
+      "--json, --html, --raw, --raw-report, --probe and --picture exclude each other (--picture "
+      "excludes -o too); --check excludes all of them but --json.";
+  const std::size_t at = help.out.find(modes);
+  EXPECT_NE(at, std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find(modes, at + 1), std::string::npos) << help.out;
+  // The man page's sentence, without its marks and line ends.
+  std::string man;
+  for (const char character : ReadAll(std::string(ZDA_SOURCE_DIR) + "/doc/zda-dump.1.scd")) {
+    if (character != '*') man += character == '\n' ? ' ' : character;
+  }
+  EXPECT_TRUE(Contains(man, modes));
+}
+
+// A shell pattern that meets a file named like an option (*.tga and -rf.tga) gives a usage error
+// that says how to pass the file: after --, or as ./-rf.tga.
+TEST_F(HostDumpTest, HintsAtFilesNamedLikeOptions) {
+  TempDir folder;
+  for (const char* name : {"--help.tga", "-rf.tga", "a.tga"}) folder.Write(name, FullTga());
+  const std::string hint =
+      "is a file whose name reads as an option: put -- before the files (zda-dump -- *.tga), or "
+      "./ before their names (./*.tga)\n";
+  struct Row {
+    std::string command;  // run by sh in the folder; $0 is zda-dump
+    int status;
+    std::string hinted;  // the name the hint gives, empty for none
+  };
+  const std::vector<Row> rows = {
+      {"\"$0\" --check *.tga", 2, "--help.tga"}, {"\"$0\" --probe -rf.tga a.tga", 2, "-rf.tga"},
+      {"\"$0\" --no-such-flag a.tga", 2, ""},    {"\"$0\" --probe -- *.tga", 0, ""},
+      {"\"$0\" --probe ./*.tga", 0, ""},
+  };
+  for (const Row& row : rows) {
+    const Outcome run =
+        RunProgram("/bin/sh", {"-c", "cd \"$ZDA_TEST_DIR\" && " + row.command, ZDA_DUMP_FILE},
+                   {"ZDA_TEST_DIR=" + folder.Path().string()});
+    EXPECT_EQ(run.status, row.status) << row.command << "\n" << run.err;
+    if (row.hinted.empty()) {
+      EXPECT_FALSE(Contains(run.err, hint)) << row.command << "\n" << run.err;
+    } else {
+      EXPECT_TRUE(run.err.ends_with("zda-dump: " + row.hinted + " " + hint)) << row.command << "\n"
+                                                                             << run.err;
+    }
+  }
 }
 
 // A copy of zda-dump in a folder of its own, with no plug-in of its own to find.
@@ -748,6 +840,61 @@ bool AwaitCopy(const std::filesystem::path& path) {
     usleep(10000);
   }
   return false;
+}
+
+// Another process cuts the file short while zda-dump reads its image data again after the
+// analysis: in every mode that reads it so, a failure with the reason and exit status 1, no crash,
+// and nothing left behind (no page, no temporary file of -o or of --as tga; the tree of a failed
+// file is written, as ever).
+TEST_F(HostDumpTest, FailsWithTheReasonWhenTheFileIsCutWhileRead) {
+  // Over 1 MiB of run-length image data, raw packets of 128 pixels, and no footer: the walk of the
+  // packets is the last read.
+  TgaHeaderFields header = RleTrueColorHeader(1024, 1024, 8);
+  header.imageType = 11;
+  TgaBuilder tga(header);
+  Bytes pixels;
+  for (int packet = 0; packet < 1024 * 1024 / 128; ++packet) {
+    PutRawPacket(pixels, 128, Bytes(128, static_cast<std::uint8_t>(packet)));
+  }
+  tga.Append(pixels);
+  const std::filesystem::path temp = dir_.Path() / "tmp";
+  const std::filesystem::path out = dir_.Path() / "out";
+  struct Row {
+    std::vector<std::string> args;
+    std::string name;
+    std::string failure;               // what the reason begins with on stderr or stdout
+    std::vector<std::string> written;  // the files in out afterwards
+  };
+  const std::string changed = "the file changed while it was read: it had 1056786 bytes, but";
+  const std::vector<Row> rows = {
+      {{}, "image.tga", changed, {}},
+      {{"--json"}, "image.tga", changed, {}},
+      {{"--html", "-o", (out / "page.html").string()}, "image.tga", changed, {}},
+      {{"--as", "tga", "-o", (out / "tree.txt").string()}, "image.targa", changed, {"tree.txt"}},
+      {{"--check"}, "image.tga", "file-changed: " + changed, {}},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::create_directories(temp);
+    std::filesystem::create_directories(out);
+    const std::string file = dir_.Write("cut/" + row.name, tga.bytes());
+    std::vector<std::string> args = row.args;
+    args.push_back(file);
+    const Outcome run =
+        Dump(args, {"LD_PRELOAD=" ZDA_CUT_FILE_SHIM, "ZDA_CUT_FILE=" + file, "ZDA_CUT_TO=600000",
+                    "TMPDIR=" + temp.string(), "ASAN_OPTIONS=verify_asan_link_order=0"});
+    const std::string what = row.args.empty() ? "tree" : row.args.front();
+    EXPECT_EQ(run.status, 1) << what << "\n" << run.out << run.err;
+    EXPECT_EQ(std::filesystem::file_size(file), 600000u) << what;
+    EXPECT_TRUE(Contains(run.err + run.out, row.failure)) << what << "\n" << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << what;
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+      written.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, row.written) << what;
+    std::filesystem::remove_all(dir_.Path() / "cut");
+    std::filesystem::remove_all(out);
+  }
 }
 
 // Ended by a signal while it reads standard input, zda-dump leaves no copy behind, and ends as the

@@ -10,6 +10,7 @@
 
 #include "host/views/html_page.h"
 #include "host/views/page_assets.h"
+#include "host/views/page_picture.h"
 #include "support/run_program.h"
 #include "support/sample_files.h"
 #include "support/temp_files.h"
@@ -36,12 +37,13 @@ std::string ScriptText(const std::string& page, const std::string& id) {
   return page.substr(from, page.find("</script>", from) - from);
 }
 
-// The texts of the elements that carry the file's bytes, in order.
-std::vector<std::string> Pieces(const std::string& page) {
-  static const std::string OPEN = "<script type=\"text/plain\" class=\"zda-piece\">";
+// The texts of the elements that carry the file's bytes (or with kind "zda-preview", the
+// preview's pixels), in order.
+std::vector<std::string> Pieces(const std::string& page, const std::string& kind = "zda-piece") {
+  const std::string open = "<script type=\"text/plain\" class=\"" + kind + "\">";
   std::vector<std::string> pieces;
-  for (std::size_t at = page.find(OPEN); at != std::string::npos; at = page.find(OPEN, at)) {
-    at += OPEN.size();
+  for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
+    at += open.size();
     pieces.push_back(page.substr(at, page.find("</script>", at) - at));
   }
   return pieces;
@@ -93,9 +95,10 @@ void ExpectModelIsTheJsonDocument(const std::string& path) {
   ASSERT_EQ(page.status, 0) << page.err;
   ASSERT_FALSE(json.out.empty());
   EXPECT_EQ(ScriptText(page.out, "zda-model") + "\n", ScriptSafe(json.out));
-  // Nothing from the file ends an element or opens a comment: the page's own three scripts and
-  // the pieces of bytes close, and nothing else does.
-  EXPECT_EQ(Count(page.out, "</script"), 3u + Pieces(page.out).size());
+  // Nothing from the file ends an element or opens a comment: the page's own four scripts and
+  // the pieces of bytes and of the preview close, and nothing else does.
+  EXPECT_EQ(Count(page.out, "</script"),
+            4u + Pieces(page.out).size() + Pieces(page.out, "zda-preview").size());
   EXPECT_EQ(Count(page.out, "<!--"), 0u);
 }
 
@@ -428,6 +431,72 @@ TEST_F(HtmlPageTest, OutputFileHoldsWhatStdoutWould) {
     EXPECT_TRUE(toFile.out.empty());
     EXPECT_EQ(ReadAll(file), toStdout.out);
   }
+}
+
+}  // namespace
+}  // namespace zda::test
+
+namespace zda::test {
+namespace {
+
+TEST(PagePicture, PreviewStepIsTheSmallestThatFits) {
+  struct Case {
+    std::uint32_t width, height;
+    std::uint32_t step;
+  };
+  const Case cases[] = {
+      {0, 0, 1},          {8, 4, 1},          {1024, 1024, 1}, {1025, 1024, 2}, {4096, 4096, 4},
+      {16384, 16384, 16}, {65535, 65535, 64}, {1, 2000000, 2}, {65535, 16, 1},  {4097, 4097, 5},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t step = dump::PreviewStep(c.width, c.height, dump::PAGE_PREVIEW_PIXELS);
+    EXPECT_EQ(step, c.step) << c.width << " x " << c.height;
+  }
+}
+
+// The preview is the picture as the decoder makes it, rows from the top, and the description
+// gives the script the layout it maps pixels to bytes with.
+TEST_F(HtmlPageTest, CarriesThePictureAndWhereItsBytesAre) {
+  TgaHeaderFields header = TrueColorHeader(3, 2);  // stored from the bottom row up
+  TgaBuilder tga(header);
+  const Bytes pixels = {
+      1,  2,  3,  4,  5,  6,  7,  8,  9,  // bottom row, blue green red
+      10, 11, 12, 13, 14, 15, 16, 17, 18  // top row
+  };
+  tga.Append(pixels);
+  const Outcome page = Dump({"--html", dir_.Write("three.tga", tga.bytes())});
+  ASSERT_EQ(page.status, 0) << page.err;
+  const Json picture = Json::parse(ScriptText(page.out, "zda-picture"));
+  EXPECT_EQ(picture["width"], 3);
+  EXPECT_EQ(picture["decoded"], 6);
+  EXPECT_EQ(picture["stop"]["reason"], "complete");
+  EXPECT_EQ(picture["dataOffset"], 18);
+  EXPECT_EQ(picture["rowBytes"], 9);
+  EXPECT_EQ(picture["topOrigin"], false);
+  EXPECT_EQ(picture["rows"], Json::array());  // no run-length stream to keep checkpoints of
+  EXPECT_EQ(picture["preview"], Json::parse(R"({"width":3,"height":2,"step":1,"channels":3})"));
+  std::string preview;
+  for (const std::string& piece : Pieces(page.out, "zda-preview")) preview += piece;
+  EXPECT_EQ(Base64Decoded(preview), Bytes({12, 11, 10, 15, 14, 13, 18, 17, 16,  // top, RGB
+                                           3, 2, 1, 6, 5, 4, 9, 8, 7}));
+}
+
+// A file cut inside its image data: the rows up to the break and where it came; a file the
+// plug-in does not take has no picture.
+TEST_F(HtmlPageTest, PictureOfAFileCutShortAndOfOneNotTaken) {
+  TgaBuilder tga(TrueColorHeader(4, 2));
+  tga.Append(Bytes(12 + 5, 0x40));
+  const Outcome cut = Dump({"--html", dir_.Write("cut.tga", tga.bytes())});
+  EXPECT_EQ(cut.status, 1) << cut.err;
+  const Json picture = Json::parse(ScriptText(cut.out, "zda-picture"));
+  EXPECT_EQ(picture["decoded"], 5);
+  EXPECT_EQ(picture["needed"], 8);
+  EXPECT_EQ(picture["stop"]["reason"], "file-ends");
+  EXPECT_EQ(picture["stop"]["storedRow"], 1);
+  EXPECT_EQ(picture["stop"]["column"], 1);
+  const Outcome other = Dump({"--html", dir_.Write("cut.targa", tga.bytes())});
+  EXPECT_EQ(ScriptText(other.out, "zda-picture"), "null");
+  EXPECT_TRUE(Pieces(other.out, "zda-preview").empty());
 }
 
 }  // namespace

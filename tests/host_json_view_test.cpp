@@ -110,6 +110,7 @@ std::string WholeDocument(const FileResult& result) {
   json["diagnosis"] = Json();
   json["partialItems"] = Json();
   json["warnings"] = Json::array();
+  json["picture"] = Json();  // no picture decoded here: the rules' tests read it
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

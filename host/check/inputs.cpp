@@ -10,6 +10,25 @@ namespace zda::dump {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A file of a folder's walk as the user would write it: the folder as typed, then the separator
+// it was typed with, so that a line never mixes "/" and "\" (on Windows, where both separate;
+// elsewhere only "/" does).
+std::string ShownEntry(const std::string& folder, const fs::path& name) {
+  const std::string leaf = PathArgument(name);
+  if (folder.empty() || folder.back() == '/') return folder + leaf;
+  if constexpr (fs::path::preferred_separator != '/') {
+    // "C:" names the current folder of drive C, as "C:a.tga" does its file.
+    if (folder.back() == '\\' || folder.back() == ':') return folder + leaf;
+    const std::size_t last = folder.find_last_of("/\\");
+    return folder + (last == std::string::npos ? '\\' : folder[last]) + leaf;
+  }
+  return folder + '/' + leaf;
+}
+
+}  // namespace
+
 struct CheckInputs::Walk {
   fs::path folder;
   std::string shown;
@@ -157,7 +176,7 @@ std::optional<CheckInput> CheckInputs::NextWalked() {
       walk.failure = error.message();
       walk.entries = fs::directory_iterator();
     }
-    const std::string shown = PathArgument(ArgumentPath(walk.shown) / entry.path().filename());
+    const std::string shown = ShownEntry(walk.shown, entry.path().filename());
     fs::file_status status = entry.symlink_status(error);
     const bool link = fs::is_symlink(status);
     if (link) {

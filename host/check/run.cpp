@@ -109,6 +109,17 @@ class CheckRunner {
     ClearProgress();
     summary_.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     WriteOut(settings_.json ? SummaryJson(summary_) : SummaryLine(summary_));
+    // A check of nothing passes nothing: a CI job whose folder holds no image, or only textures
+    // under other names, hears of it. (A shard of a short list may hold nothing: the other shards
+    // judge the files.)
+    if (summary_.files == 0 && settings_.shard.count == 1) {
+      std::fprintf(stderr, "zda-dump: no file was judged%s\n",
+                   summary_.leftOut == 0 ? ""
+                                         : ("; " + LeftOutText(summary_.leftOut) +
+                                            " (--as tga takes TGA files under other names)")
+                                               .c_str());
+      return EXIT_FLAGGED;
+    }
     if (summary_.fail > 0 || (settings_.failOn == FailOn::WARN && summary_.warn > 0))
       return EXIT_FLAGGED;
     return EXIT_CLEAN;
@@ -237,6 +248,8 @@ class CheckRunner {
         cleared = true;
         WriteOut(slot.line);
         summary_.Count(VerdictOfAnswer(slot.answer), slot.notRecognised);
+      } else {
+        ++summary_.leftOut;
       }
       slots_.pop_front();
     }
@@ -442,6 +455,7 @@ int RunCheck(const CheckSettings& settings, const std::vector<std::string>& file
       "--check-worker", "--plugin",      PathArgument(plugin),
       "--lang",         chosen.language, chosen.colour ? "--color=always" : "--color=never"};
   if (chosen.json) arguments.push_back("--json");
+  if (chosen.asTga) arguments.insert(arguments.end(), {"--as", "tga"});
   CheckRunner runner(chosen, inputs, stdinPath, std::move(arguments), SelfProgram(argv0));
   const int status = runner.Run();
   // A check that could not run leaves the file of -o as it was: its last report is not lost to

@@ -37,6 +37,7 @@ struct CheckSettings {
   FailOn failOn = FailOn::FAIL;
   bool json = false;
   bool colour = false;
+  bool asTga = false;           // --as tga: the workers show the files to the plug-in as TGA files
   std::string language = "en";  // of the plug-in's messages: "en" or "ja"
   // The file of -o, when it names an existing regular file: a file of the walk or the list that
   // is this one stops the check before anything is written.

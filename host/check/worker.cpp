@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/model/examine.h"
+#include "host/model/rules.h"
+#include "host/model/tga_look.h"
 #include "host/system/processes.h"
 
 namespace zda::dump {
@@ -51,27 +53,52 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
   return JudgeFile(result, std::move(findings));
 }
 
-// Whether a name found in a folder says TGA or Sun raster, in any case.
-bool ImageName(const std::string& path) {
-  const std::string extension = std::filesystem::path(path).extension().string();
-  if (extension.size() != 4) return false;
+// The extension of a path's name in lower case.
+std::string LowerExtension(const std::string& path) {
   std::string lower;
-  for (const char character : extension) {
+  for (const char character : std::filesystem::path(path).extension().string()) {
     lower += static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
   }
-  return lower == ".tga" || lower == ".ras";
+  return lower;
+}
+
+// Whether a name found in a folder says TGA or Sun raster, in any case.
+bool ImageName(const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  return extension == ".tga" || extension == ".ras";
+}
+
+// The file judged, with --as tga under its ".tga" name.
+CheckResult Judge(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings) {
+  if (settings.aliases == nullptr || LowerExtension(request.path) == ".tga") {
+    return CheckOne(plugin, request);
+  }
+  std::string reason;
+  WorkRequest aliased = request;
+  aliased.path = settings.aliases->Alias(request.path, &reason);
+  if (aliased.path.empty()) {
+    return FailedFile(request.position, request.shown, FAIL_ANALYSIS_FAILED,
+                      "cannot show the file under a .tga name: " + reason);
+  }
+  return CheckOne(plugin, aliased);
+}
+
+// Whether a file met in a folder is one of its images: one named so, one the plug-in takes, or,
+// with --as tga, one whose first bytes read as a TGA header.
+bool Taken(Plugin& plugin, const std::string& path, const WorkerSettings& settings) {
+  if (ImageName(path) || plugin.IsSupported(path) != 0) return true;
+  return settings.aliases != nullptr && LookAsTga(*OpenFileBytes(path)).has_value();
 }
 
 WorkAnswer Work(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings) {
   WorkAnswer answer;
   answer.position = request.position;
-  // A walked file the plug-in does not take, under a name that does not say it is an image, is
-  // one of the other files of the folder: no line.
-  if (request.walked && !ImageName(request.path) && plugin.IsSupported(request.path) == 0) {
+  // A walked file that is not taken is one of the other files of the folder: no line.
+  if (request.walked && !Taken(plugin, request.path, settings)) {
     answer.answer = Answer::SKIP;
     return answer;
   }
-  CheckResult judged = CheckOne(plugin, request);
+  CheckResult judged = Judge(plugin, request, settings);
   judged.position = request.position;
   answer.answer = judged.verdict == Verdict::OK     ? Answer::OK
                   : judged.verdict == Verdict::WARN ? Answer::WARN

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/plugin/plugin.h"
+#include "host/system/tga_alias.h"
 #include "host/views/check_view.h"
 
 namespace zda::dump {
@@ -60,6 +61,9 @@ class RecordReader {
 struct WorkerSettings {
   bool json = false;
   bool colour = false;
+  // --as tga: each named file is shown to the plug-in under a ".tga" name, and a folder's file
+  // that the plug-in does not take is taken when its first bytes read as a TGA header.
+  TgaAliases* aliases = nullptr;
 };
 
 Verdict VerdictOfAnswer(Answer answer);

@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/build_config.h"
 #include "host/check/run.h"
 #include "host/check/worker.h"
+#include "host/model/diagnosis.h"
 #include "host/model/examine.h"
+#include "host/model/picture.h"
 #include "host/model/rules.h"
 #include "host/plugin/plugin.h"
 #include "host/plugin/plugin_location.h"
@@ -26,6 +29,7 @@
 #include "host/system/tga_alias.h"
 #include "host/views/html_page.h"
 #include "host/views/json_view.h"
+#include "host/views/png_picture.h"
 #include "host/views/tree_view.h"
 #include "options.h"
 
@@ -49,6 +53,34 @@ void Complain(const std::string& text) {
   const std::string line = text + "\n";
   FlushOutput();  // keep the order of the two streams on a terminal
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// A failed FILE on stderr: the plug-in's message line as it ever was (scripts match it), then, for
+// an analysis that failed, the reason zda-dump found, indented, on the line after it.
+void ComplainOfFailure(const std::string& file, const std::string& message,
+                       const std::optional<Diagnosis>& diagnosis) {
+  Complain(DisplayArgument(file) + ": " + TerminalSafe(message));
+  if (diagnosis) {
+    Complain("  " + ReasonKindName(diagnosis->failure.reason) + ": " +
+             DisplayCp932(diagnosis->text));
+  }
+}
+
+void ComplainOfFailure(const std::string& file, const FileResult& result) {
+  if (!result.analysis.success && result.otherFormat) {
+    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+    Complain(std::string("  ") + FAIL_NOT_THIS_FORMAT + ": " + *result.otherFormat);
+    return;
+  }
+  ComplainOfFailure(file, result.FailureMessage(),
+                    result.analysis.success ? std::nullopt : result.diagnosis);
+}
+
+// The reason of a failed analysis of the plug-in, for the modes that do not examine the file.
+std::optional<Diagnosis> DiagnoseFailure(Plugin& plugin, const std::string& path,
+                                         const Analysis& analysis) {
+  if (analysis.success) return std::nullopt;
+  return Diagnose(PluginFileName(path), plugin.Language(), analysis.message);
 }
 
 // The path the plug-in is given for a FILE of the command line; empty, with the reason said on
@@ -112,7 +144,8 @@ bool CheckOutput(const Options& options, const std::filesystem::path& plugin) {
   if (!options.checks.walk.filesFrom.empty()) inputs.push_back(options.checks.walk.filesFrom);
   const std::string clash = OutputClash(options.output, inputs, plugin);
   if (clash.empty()) return true;
-  Complain("zda-dump: -o " + DisplayArgument(options.output) + " is " + clash +
+  Complain(std::string("zda-dump: ") + (options.mode == Mode::PICTURE ? "--picture " : "-o ") +
+           DisplayArgument(options.output) + " is " + clash +
            ", which writing would destroy; nothing written");
   return false;
 }
@@ -158,8 +191,10 @@ bool SpoolStdin(Session& session, std::unique_ptr<StdinFile>* input) {
   const Options& options = session.options;
   if (std::count(options.files.begin(), options.files.end(), "-") == 0) return true;
   std::string reason;
-  *input = StdinFile::Spool(NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name),
-                            &reason);
+  std::string name = NameForPlugin(options.name.empty() ? STDIN_DEFAULT_NAME : options.name);
+  // With --as tga the copy carries a ".tga" name, which is how the plug-in knows a TGA file.
+  if (options.as == ShowAs::TGA) name = TgaAliasName(ArgumentPath(name));
+  *input = StdinFile::Spool(name, &reason);
   if (!*input) {
     Complain("zda-dump: -: " + reason);
     return false;
@@ -209,7 +244,8 @@ int RunProbe(Plugin& plugin, const Session& session) {
     if (answer == 0 && !Readable(path)) {
       const Analysis analysis = plugin.Analyze(path, false);
       if (!analysis.success) {
-        Complain(DisplayArgument(file) + ": " + DisplayCp932(analysis.message));
+        ComplainOfFailure(file, Cp932ToUtf8Lossy(analysis.message),
+                          DiagnoseFailure(plugin, path, analysis));
         status = EXIT_SOME_FAILED;
         continue;
       }
@@ -230,7 +266,7 @@ int RunRaw(Plugin& plugin, const Session& session, bool report) {
   result.analysis = plugin.Analyze(path, report);
   const Analysis& analysis = result.analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
-    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
+    ComplainOfFailure(file, result.FailureMessage(), DiagnoseFailure(plugin, path, analysis));
     return EXIT_SOME_FAILED;
   }
   if (!OpenOutput(options)) return EXIT_USAGE;
@@ -244,21 +280,32 @@ int RunRaw(Plugin& plugin, const Session& session, bool report) {
   return EXIT_ALL_ANALYSED;
 }
 
+// The one FILE of --html and --picture, examined and shown by its name on the command line;
+// nothing when it cannot be given to the plug-in (the reason said).
+std::optional<FileResult> ExamineOnlyFile(Plugin& plugin, const Session& session,
+                                          const ExamineOptions& examine = {}) {
+  const std::string& file = session.options.files.front();
+  const std::string path = PathForPlugin(session, file);
+  if (path.empty()) return std::nullopt;
+  FileResult result = Examine(plugin, path, examine);
+  result.path = file;
+  return result;
+}
+
 // --html: the file is opened before anything is written, so that a file that cannot be read
 // leaves nothing behind, as a failed analysis does; the page is then written as it is made.
 int RunHtml(Plugin& plugin, const Session& session) {
   const Options& options = session.options;
   const std::string& file = options.files.front();
-  const std::string path = PathForPlugin(session, file);
-  if (path.empty()) return EXIT_SOME_FAILED;
-  FileResult result = Examine(plugin, path);
-  result.path = file;
+  std::optional<FileResult> examined = ExamineOnlyFile(plugin, session);
+  if (!examined) return EXIT_SOME_FAILED;
+  FileResult& result = *examined;
   // A failed analysis still gets its page: the reason, and the items read before the failure.
   const int status = result.Succeeded() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
   if (!result.Succeeded()) {
-    Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-    // A file that is not there, or cannot be read, has no bytes to show.
-    if (!result.fileSize) return status;
+    ComplainOfFailure(file, result);
+    // A file that is not there, cannot be read, or changed while it was read has no bytes to show.
+    if (!result.fileSize || !result.readProblem.empty()) return status;
   }
   const std::string lang = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
   HtmlPage page(result, options.htmlBytes, lang);
@@ -283,6 +330,63 @@ int RunHtml(Plugin& plugin, const Session& session) {
   return status;
 }
 
+// Why a picture with this header is not written; empty when it is.
+std::string PictureRefusal(const std::optional<picture::PictureHeader>& header) {
+  if (!header) return "no picture: the analysis did not read the header of an image";
+  const std::uint64_t pixels = std::uint64_t{header->width} * header->height;
+  if (pixels == 0) return "no picture: the image has no pixels";
+  if (pixels <= PNG_MAX_PIXELS) return {};
+  return "no picture: " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+         " pixels are more than --picture writes (" + std::to_string(PNG_MAX_PIXELS) + ")";
+}
+
+// Decodes the picture into a PNG file's bytes; empty, with the reason said, when no pixel decodes
+// or the encoder fails.
+std::string EncodePicture(FileResult& result, const picture::PictureHeader& header,
+                          const std::string& file) {
+  PngPicture png(header.width, header.height);
+  AddPicture(result, PictureFor::VIEWS, [&](const picture::PictureRow& row) { png.Put(row); });
+  if (!result.picture || result.picture->summary.pixelsDecoded == 0) {
+    const char* why = result.picture ? result.picture->summary.stop.detail : "";
+    Complain(DisplayArgument(file) + ": no picture: no pixel decodes" +
+             (why[0] != '\0' ? std::string(" (") + why + ")" : std::string()));
+    return {};
+  }
+  std::string bytes = png.Encode();
+  if (bytes.empty()) Complain(DisplayArgument(file) + ": no picture: the PNG encoder failed");
+  return bytes;
+}
+
+// --picture decodes the picture itself, row by row into the PNG; its line shows no finding.
+constexpr ExamineOptions DECODED_HERE{.findings = false, .picture = std::nullopt};
+
+// --picture: the decoded picture as PNG. Nothing is written when no pixel can be decoded; a
+// picture decoded in part is written as far as it goes, and the run fails.
+int RunPicture(Plugin& plugin, const Session& session) {
+  const Options& options = session.options;
+  const std::string& file = options.files.front();
+  std::optional<FileResult> examined = ExamineOnlyFile(plugin, session, DECODED_HERE);
+  if (!examined) return EXIT_SOME_FAILED;
+  FileResult& result = *examined;
+  if (!result.Succeeded()) ComplainOfFailure(file, result);
+  const std::optional<picture::PictureHeader> header = PictureHeaderOf(result);
+  if (const std::string refusal = PictureRefusal(header); !refusal.empty()) {
+    Complain(DisplayArgument(file) + ": " + refusal);
+    return EXIT_SOME_FAILED;
+  }
+  const std::string bytes = EncodePicture(result, *header, file);
+  if (bytes.empty()) return EXIT_SOME_FAILED;
+  if (!OpenOutput(options)) return EXIT_USAGE;
+  SetStdoutBinary();
+  WriteOut(bytes);
+  if (result.picture->Complete()) return EXIT_ALL_ANALYSED;
+  const picture::PictureSummary& summary = result.picture->summary;
+  Complain(DisplayArgument(file) + ": note: " + std::to_string(summary.pixelsDecoded) + " of " +
+           std::to_string(summary.pixelsNeeded) + " pixels decoded (" + summary.stop.detail +
+           "); the rest are transparent");
+  return EXIT_SOME_FAILED;
+}
+
 // The tree or --json of every FILE.
 int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) {
   int status = EXIT_ALL_ANALYSED;
@@ -296,9 +400,7 @@ int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) 
     FileResult result = Examine(plugin, path);
     result.path = file;
     // A failed analysis is told on stderr first, then its partial tree and reason follow.
-    if (!result.analysis.success) {
-      Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-    }
+    if (!result.analysis.success) ComplainOfFailure(file, result);
     if (json) {
       WriteFileJson(result, CheckedOut());
       CheckedOut() << '\n';
@@ -308,9 +410,7 @@ int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) 
       first = false;
     }
     if (!result.Succeeded()) {
-      if (result.analysis.success) {
-        Complain(DisplayArgument(file) + ": " + TerminalSafe(result.FailureMessage()));
-      }
+      if (result.analysis.success) ComplainOfFailure(file, result);
       status = EXIT_SOME_FAILED;
     }
   }
@@ -331,12 +431,15 @@ std::optional<int> Load(Options& options, const char* argv0, Loaded* loaded) {
     Complain("zda-dump: no FILE given (see zda-dump --help)");
     return EXIT_USAGE;
   }
-  options.files = ExpandFileArguments(options.files);
+  // --check walks folders: there a wildcard stands for the folders it matches too.
+  options.files = ExpandFileArguments(options.files, options.check);
   if (!CheckStdinOptions(options)) return EXIT_USAGE;
-  if ((options.raw || options.rawReport || options.html) && options.files.size() != 1) {
+  const bool picture = options.mode == Mode::PICTURE;
+  if ((options.raw || options.rawReport || options.html || picture) && options.files.size() != 1) {
     Complain(std::string("zda-dump: ") +
              (options.raw         ? "--raw"
               : options.rawReport ? "--raw-report"
+              : picture           ? "--picture"
                                   : "--html") +
              " takes exactly one FILE");
     return EXIT_USAGE;
@@ -396,6 +499,7 @@ int RunCheckParent(const Session& session, const Loaded& loaded, const char* arg
   settings.colour = loaded.colour;
   settings.language = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
   settings.output = options.output;
+  settings.asTga = options.as == ShowAs::TGA;
   if (!options.output.empty() && IsNewOrRegularFile(ArgumentPath(options.output))) {
     settings.outputIdentity = IdentifyFile(ArgumentPath(options.output));
   }
@@ -404,7 +508,7 @@ int RunCheckParent(const Session& session, const Loaded& loaded, const char* arg
 
 int RunCheckWorkerMode(const Session& session, const Loaded& loaded) {
   if (!OpenOutput(session.options)) return EXIT_USAGE;
-  return RunCheckWorker(*loaded.plugin, {session.options.json, loaded.colour});
+  return RunCheckWorker(*loaded.plugin, {session.options.json, loaded.colour, session.aliases});
 }
 
 int RunListing(const Session& session, const Loaded& loaded, Mode mode) {
@@ -439,6 +543,8 @@ int Run(int argc, char** argv) {
       return RunRaw(*loaded.plugin, session, true);
     case Mode::PAGE:
       return RunHtml(*loaded.plugin, session);
+    case Mode::PICTURE:
+      return RunPicture(*loaded.plugin, session);
     case Mode::CHECK:
       return RunCheckParent(session, loaded, argv[0]);
     case Mode::WORKER:

@@ -2,14 +2,19 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/build_config.h"
 #include "host/plugin/plugin_location.h"
+#include "host/system/arguments.h"
 #include "host/system/stdin_file.h"
+#include "host/system/terminal_text.h"
 
 namespace zda::dump {
 
@@ -44,6 +49,23 @@ CLI::Validator Choice(const std::vector<std::pair<std::string, Value>>& names) {
       },
       description);
 }
+
+// The help's option lines without "Excludes: ..." after each mode, which hid the short texts: the
+// help says once which modes exclude each other (MODES_HELP).
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    std::string text = CLI::Formatter::make_option_opts(option);
+    // The exclusions come last.
+    const std::size_t at = text.find(" " + get_label("Excludes") + ":");
+    if (at != std::string::npos) text.erase(at);
+    return text;
+  }
+};
+
+constexpr const char* MODES_HELP =
+    "--json, --html, --raw, --raw-report, --probe and --picture exclude each other (--picture "
+    "excludes -o too); --check excludes all of them but --json.";
 
 std::string PluginLookupHelp() {
   std::string installed = ZDA_PLUGIN_INSTALLED_DIR;
@@ -119,10 +141,29 @@ Mode ChooseMode(const Options& options) {
   if (options.raw) return Mode::RAW;
   if (options.rawReport) return Mode::RAW_REPORT;
   if (options.html) return Mode::PAGE;
+  if (!options.picture.empty()) return Mode::PICTURE;
   if (options.worker) return Mode::WORKER;
   if (options.check) return Mode::CHECK;
   if (options.probe) return Mode::PROBE;
   return options.json ? Mode::JSON : Mode::TREE;
+}
+
+// After a usage error: an argument read as an option that names a file (a shell pattern such as
+// *.tga that met a file named -rf.tga) gets the ways to pass it as a file, as rm and ls take them.
+void HintAtFilesNamedLikeOptions(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--") return;  // the files follow
+    std::error_code error;
+    if (argument.size() < 2 || argument[0] != '-' ||
+        !std::filesystem::exists(ArgumentPath(argument), error)) {
+      continue;
+    }
+    std::cerr << "zda-dump: " << DisplayArgument(argument)
+              << " is a file whose name reads as an option: put -- before the files (zda-dump "
+                 "-- *.tga), or ./ before their names (./*.tga)\n";
+    return;
+  }
 }
 
 }  // namespace
@@ -156,18 +197,27 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& arguments, O
       ->type_name("TEXT")
       ->transform(Choice<PageBytes>(
           {{"auto", PageBytes::AUTO}, {"all", PageBytes::ALL}, {"windows", PageBytes::WINDOWS}}));
-  app.add_option("-o,--output", options.output,
-                 "Write to this file instead of stdout (as is, without a shell re-encoding it); "
-                 "it takes the old file's place once complete, and may not be a FILE or the "
-                 "plug-in");
+  auto* picture =
+      app.add_option("--picture", options.picture,
+                     "Write the picture of FILE as zda-dump decodes it to this PNG file (- for "
+                     "stdout; the old file's place is taken once complete, as with -o); a picture "
+                     "decoded only in part is written, pixels not decoded transparent, with exit "
+                     "status 1")
+          ->type_name("OUT.png");
+  auto* output = app.add_option(
+      "-o,--output", options.output,
+      "Write to this file instead of stdout (as is, without a shell re-encoding it); "
+      "it takes the old file's place once complete, and may not be a FILE or the "
+      "plug-in");
   auto* probe = app.add_flag("--probe", options.probe,
                              "Print the plug-in's support answer (0, 1 Sun raster, 2 TGA) per "
                              "FILE; a FILE that cannot be opened fails");
-  json->excludes(raw, rawReport, probe, html);
+  json->excludes(raw, rawReport, probe, html, picture);
+  picture->excludes(raw, rawReport, probe, html, output);
   html->excludes(raw, rawReport, probe);
   raw->excludes(rawReport, probe);
   rawReport->excludes(probe);
-  AddCheckOptions(app, options, {raw, rawReport, probe, html});
+  AddCheckOptions(app, options, {raw, rawReport, probe, html, picture});
   app.add_option("--color", options.colour, "Colours: auto (on a terminal), always or never")
       ->type_name("TEXT")
       ->transform(Choice<Colour>(
@@ -188,16 +238,21 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& arguments, O
       ->type_name("TEXT")
       ->transform(Choice<ShowAs>({{"tga", ShowAs::TGA}}));
   app.add_flag("--version", options.version, "Show the versions of zda-dump and the plug-in");
-  app.footer(PluginLookupHelp());
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.footer(std::string(MODES_HELP) + "\n" + PluginLookupHelp());
   std::vector<const char*> argumentPointers;
   for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
   try {
     app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
-    return status == 0 ? EXIT_ALL_ANALYSED : EXIT_USAGE;
+    if (status == 0) return EXIT_ALL_ANALYSED;
+    HintAtFilesNamedLikeOptions(arguments);
+    return EXIT_USAGE;
   }
   options.mode = ChooseMode(options);
+  // The PNG file is written as -o's file is, and held to the same rules.
+  if (options.mode == Mode::PICTURE && options.picture != "-") options.output = options.picture;
   return std::nullopt;
 }
 

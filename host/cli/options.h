@@ -15,7 +15,7 @@ inline constexpr int EXIT_ALL_ANALYSED = 0;
 inline constexpr int EXIT_SOME_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;  // also a plug-in that cannot be loaded
 
-enum class Mode { TREE, JSON, PAGE, RAW, RAW_REPORT, PROBE, CHECK, WORKER, VERSION };
+enum class Mode { TREE, JSON, PAGE, PICTURE, RAW, RAW_REPORT, PROBE, CHECK, WORKER, VERSION };
 
 enum class Colour { AUTO, ALWAYS, NEVER };
 // --lang; without it the environment and the system choose.
@@ -37,7 +37,8 @@ struct Options {
   bool check = false;
   bool worker = false;  // --check-worker: a worker of a --check run, not for users
   PageBytes htmlBytes = PageBytes::AUTO;
-  std::string output;  // -o: instead of stdout
+  std::string picture;  // --picture: the PNG file to write, - for stdout
+  std::string output;   // -o: instead of stdout; --picture's file, when not stdout
   Colour colour = Colour::AUTO;
   Language language = Language::CHOSEN_BY_SYSTEM;
   std::string plugin;

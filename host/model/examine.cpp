@@ -5,12 +5,14 @@
 
 #include "host/system/arguments.h"
 #include "host/system/text_encoding.h"
+#include "other_format.h"
+#include "picture_rules.h"
 #include "rules.h"
 
 namespace zda::dump {
 
 bool FileResult::Succeeded() const {
-  return analysis.success && analysis.blockProblem.empty() && !decodeError;
+  return analysis.success && analysis.blockProblem.empty() && !decodeError && readProblem.empty();
 }
 
 std::string FileResult::FailureMessage() const {
@@ -21,7 +23,7 @@ std::string FileResult::FailureMessage() const {
     return "malformed analysed-data block at byte " + std::to_string(decodeError->blockOffset) +
            ": " + Cp932ToUtf8Lossy(decodeError->message);
   }
-  return {};
+  return readProblem;
 }
 
 std::span<const std::uint8_t> ShownBlock(const FileResult& result) {
@@ -52,11 +54,18 @@ namespace {
 void ExplainFailure(Plugin& plugin, const std::string& path, const ExamineOptions& options,
                     FileResult& result) {
   if (!options.probe) result.probe = plugin.IsSupported(path);
+  if (result.probe == PROBE_ANSWER_TGA)
+    result.otherFormat = OtherFormatOfFile(*result.bytes, result.fileSize);
   result.diagnosis = Diagnose(PluginFileName(path), plugin.Language(), result.analysis.message);
   if (options.hint && result.diagnosis &&
       result.diagnosis->failure.reason.id == ReasonId::FORMAT_NOT_RECOGNISED) {
     result.diagnosis->tgaLook = LookAsTga(*result.bytes);
   }
+}
+
+// The picture where the options ask for it: for the views, or where a rule of the pixels needs it.
+void AddPictureFor(const ExamineOptions& options, FileResult& result) {
+  if (options.picture) AddPicture(result, *options.picture);
 }
 
 // The rules' findings for a block that decoded; without the coverage's walk, the rules' own walk
@@ -65,14 +74,26 @@ void ApplyRules(const ExamineOptions& options, FileResult& result) {
   if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
   if (options.coverage) {
     if (options.findings && result.Succeeded()) {
-      result.findings = CheckBlock(result, *result.bytes).findings;
+      BlockCheck check = CheckBlock(result, *result.bytes);
+      result.findings = std::move(check.findings);
+      result.readProblem = std::move(check.readProblem);
     }
     return;
   }
   BlockCheck check = CheckBlock(result, *result.bytes);
   result.decodeError = std::move(check.decodeError);
-  if (options.findings) result.findings = std::move(check.findings);
+  result.readProblem = std::move(check.readProblem);
   if (!options.probe && check.probe != 0) result.probe = check.probe;
+  // Another format's signature makes a Color Map Type that is neither 0 nor 1; a file whose bytes
+  // the plug-in took for TGA by its name is then named by what it is.
+  if (options.otherFormatOfTaken) {
+    for (const Finding& finding : check.findings) {
+      if (finding.id == std::string_view("tga-color-map-type-undefined")) {
+        result.otherFormat = OtherFormatOfFile(*result.bytes, result.fileSize);
+      }
+    }
+  }
+  if (options.findings) result.findings = std::move(check.findings);
 }
 
 }  // namespace
@@ -90,12 +111,17 @@ FileResult Examine(Plugin& plugin, const std::string& path, const ExamineOptions
   result.language = plugin.Language();
   if (!result.analysis.success) {
     ExplainFailure(plugin, path, options, result);
+    AddPictureFor(options, result);
+    if (options.findings) {
+      if (std::optional<Finding> decoded = DecodedSizeFinding(result)) result.findings = {*decoded};
+    }
     return result;
   }
   // A block the plug-in took is of one of its formats; a TGA file's unless the block says
   // otherwise.
   if (!options.probe) result.probe = plugin_interface::PROBE_TGA;
   if (options.coverage) DecodeAnalysis(result);
+  AddPictureFor(options, result);
   ApplyRules(options, result);
   return result;
 }

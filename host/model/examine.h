@@ -16,6 +16,7 @@
 #include "file_bytes.h"
 #include "finding.h"
 #include "host/plugin/plugin.h"
+#include "picture.h"
 
 namespace zda::dump {
 
@@ -33,6 +34,16 @@ struct FileResult {
   std::optional<Diagnosis> diagnosis;
   // What the rules of --check find in a file that succeeded, ordered by offset.
   std::vector<Finding> findings;
+  // What the decoder makes of the image data, for the views and the rules of the pixels; filled
+  // only where they need it (AddPicture).
+  std::optional<PictureFacts> picture;
+  // Why the rules could not read the file again after its analysis: it changed (was cut short)
+  // meanwhile, or a read failed. Such a file counts as failed.
+  std::string readProblem;
+  // What a file the plug-in took for TGA by its name is by its first bytes ("a PNG image"), when
+  // they are another format's signature: looked for when the analysis failed, and by --check when
+  // the Color Map Type is undefined. Such a file fails as not-this-format.
+  std::optional<std::string> otherFormat;
   std::uint32_t language = LANGUAGE_JAPANESE;  // of the plug-in's messages, for the views' texts
   // The file's bytes, for every reader of them after the analysis: opened by zda-dump once, on
   // the first read.
@@ -54,12 +65,23 @@ struct ExamineOptions {
   // is the format the block describes, which the probe finds by the same test of the same first
   // bytes and name, sparing each file an open and a read by the plug-in.
   bool probe = true;
+  // The picture decoded into result.picture: for the views, or only where a rule of the pixels
+  // needs it (RULES); none where the caller decodes it itself.
+  std::optional<PictureFor> picture = PictureFor::VIEWS;
+  // A file the plug-in took whose Color Map Type is undefined is named by another format's
+  // signature, as one it took for TGA by its name alone.
+  bool otherFormatOfTaken = false;
 };
 
 // --check's examination: the findings, from the one walk of the block that tells whether it
-// decodes.
-inline constexpr ExamineOptions FOR_CHECK{
-    .report = false, .findings = true, .coverage = false, .hint = false, .probe = false};
+// decodes, and the picture only where a rule of the pixels judges it.
+inline constexpr ExamineOptions FOR_CHECK{.report = false,
+                                          .findings = true,
+                                          .coverage = false,
+                                          .hint = false,
+                                          .probe = false,
+                                          .picture = PictureFor::RULES,
+                                          .otherFormatOfTaken = true};
 
 // The analysis of the file at path (the copy of standard input for "-") and all the options ask
 // for; result.path is path until the caller names the file as it was given.

@@ -16,14 +16,6 @@ class FileBytes {
   // Reads up to out.size() bytes at offset; the count read (less at the end of the file, 0 on
   // an error).
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
-  // The bytes [offset, offset + size) in place, mapped rather than copied, valid while this
-  // object lives and until the next View; empty where they cannot be mapped, and ReadAt serves
-  // instead.
-  virtual std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) {
-    (void)offset;
-    (void)size;
-    return {};
-  }
   // The size of the file now; empty when it cannot be opened or measured.
   virtual std::optional<std::uint64_t> Size() { return std::nullopt; }
 };

@@ -6,6 +6,7 @@
 #include "host/system/arguments.h"
 #include "host/system/files.h"
 #include "host/system/text_encoding.h"
+#include "picture_rules.h"
 
 namespace zda::dump {
 namespace {
@@ -28,6 +29,11 @@ constexpr FailureKind FAILURE_KINDS[] = {
     {FAIL_ANALYSIS_CRASHED, "the process that analysed the file ended without an answer"},
     {FAIL_ANALYSIS_TIMED_OUT, "the analysis took longer than --timeout and was stopped"},
     {FAIL_FOLDER_NOT_READ, "a folder of the walk could not be read, or only in part"},
+    {FAIL_NOT_THIS_FORMAT,
+     "a file named as a TGA file whose first bytes are another format's signature (PNG, JPEG, "
+     "GIF, BMP, DDS, HTML, text)"},
+    {FAIL_FILE_CHANGED,
+     "the file was cut short, or failed to read, while zda-dump read it after the analysis"},
 };
 
 // Every rule: each format's, then both formats'.
@@ -184,19 +190,14 @@ void CheckRegions(const Facts& facts, const Coverage& coverage, std::uint64_t fi
   }
 }
 
-// The file is opened on its first use, most files needing none, and then serves every read and
-// mapping from the one open.
+// The file is opened on its first use, most files needing none, and then serves every read from
+// the one open.
 class FileOnDisk : public FileBytes {
  public:
   explicit FileOnDisk(const std::string& path) : path_(path) {}
 
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     return Opened() ? file_->ReadAt(offset, out) : 0;
-  }
-
-  std::span<const std::uint8_t> View(std::uint64_t offset, std::uint64_t size) override {
-    mapping_ = Opened() ? FileMapping::Map(*file_, offset, size) : nullptr;
-    return mapping_ ? mapping_->Bytes() : std::span<const std::uint8_t>();
   }
 
   std::optional<std::uint64_t> Size() override { return Opened() ? file_->Size() : std::nullopt; }
@@ -211,7 +212,34 @@ class FileOnDisk : public FileBytes {
   std::string path_;
   bool tried_ = false;
   std::unique_ptr<ReadOnlyFile> file_;
-  std::unique_ptr<FileMapping> mapping_;
+};
+
+// The bytes of a file as its analysis measured it: a read that ends before the end the file had
+// means that the file changed since (another process cut it short) or failed to read, and that
+// what the rules found of it cannot be trusted.
+class MeasuredBytes : public FileBytes {
+ public:
+  MeasuredBytes(FileBytes& bytes, std::optional<std::uint64_t> size)
+      : bytes_(bytes), size_(size.value_or(0)) {}
+
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    const std::size_t got = bytes_.ReadAt(offset, out);
+    if (problem_.empty() && offset < size_ &&
+        got < std::min<std::uint64_t>(out.size(), size_ - offset)) {
+      problem_ = "the file changed while it was read: it had " + Bytes(size_) +
+                 ", but those from " + Hex(offset + got) + " could not be read again";
+    }
+    return got;
+  }
+
+  std::optional<std::uint64_t> Size() override { return bytes_.Size(); }
+
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  FileBytes& bytes_;
+  std::uint64_t size_;  // 0 for a file that was not measured: nothing to hold reads to
+  std::string problem_;
 };
 
 }  // namespace
@@ -292,19 +320,24 @@ std::unique_ptr<FileBytes> OpenFileBytes(const std::string& path) {
   return std::make_unique<FileOnDisk>(path);
 }
 
-BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes) {
+BlockCheck CheckBlock(const FileResult& result, FileBytes& fileBytes) {
   BlockCheck check;
   const std::span<const std::uint8_t> block = result.analysis.block;
+  MeasuredBytes bytes(fileBytes, result.fileSize);
   FactWalk walk(block, bytes);
   check.decodeError = WalkBlock(block, [&](const Item& item, int) { walk.Visit(item); });
   const FormatRuleModule* format = nullptr;
   FormatRules* rules = walk.Found(&format);
   if (format != nullptr) check.probe = format->probe;
-  if (check.decodeError || !result.fileSize) return check;
+  check.readProblem = bytes.Problem();
+  if (check.decodeError || !result.fileSize || !check.readProblem.empty()) return check;
   Findings out;
   if (rules != nullptr) rules->Check(walk, out);
   CheckRegions(walk.facts(), walk.claims().Compute(*result.fileSize), *result.fileSize, out);
+  check.readProblem = bytes.Problem();
+  if (!check.readProblem.empty()) return check;
   check.findings = out.Take();
+  AddPictureFindings(result, check.findings);
   std::stable_sort(check.findings.begin(), check.findings.end(),
                    [](const Finding& a, const Finding& b) {
                      if (a.offset != b.offset) return a.offset < b.offset;
@@ -319,9 +352,14 @@ std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes) {
 }
 
 std::optional<Finding> FailureFinding(const FileResult& result) {
-  if (result.Succeeded()) return std::nullopt;
   Finding finding;
   finding.severity = Severity::FAIL;
+  if (result.otherFormat) {
+    finding.id = FAIL_NOT_THIS_FORMAT;
+    finding.text = *result.otherFormat;
+    return finding;
+  }
+  if (result.Succeeded()) return std::nullopt;
   if (!result.analysis.success && result.diagnosis) {
     const Reason& reason = result.diagnosis->failure.reason;
     finding.id = ReasonKindName(reason);
@@ -333,7 +371,10 @@ std::optional<Finding> FailureFinding(const FileResult& result) {
     }
     return finding;
   }
-  finding.id = result.analysis.success ? FAIL_BLOCK_MALFORMED : FAIL_ANALYSIS_FAILED;
+  const bool blockSound = result.analysis.blockProblem.empty() && !result.decodeError;
+  finding.id = !result.analysis.success ? FAIL_ANALYSIS_FAILED
+               : blockSound             ? FAIL_FILE_CHANGED
+                                        : FAIL_BLOCK_MALFORMED;
   finding.text = result.FailureMessage();
   return finding;
 }

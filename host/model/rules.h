@@ -37,6 +37,8 @@ inline constexpr char FAIL_BLOCK_MALFORMED[] = "block-malformed";
 inline constexpr char FAIL_ANALYSIS_CRASHED[] = "analysis-crashed";
 inline constexpr char FAIL_ANALYSIS_TIMED_OUT[] = "analysis-timed-out";
 inline constexpr char FAIL_FOLDER_NOT_READ[] = "folder-not-read";
+inline constexpr char FAIL_FILE_CHANGED[] = "file-changed";
+inline constexpr char FAIL_NOT_THIS_FORMAT[] = "not-this-format";
 
 struct FailureKind {
   const char* id;
@@ -51,17 +53,21 @@ std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes);
 
 // The same for a successful analysis whose block was not walked yet: the findings (none when the
 // block does not decode), whether it decodes, and the support answer of the format it describes
-// (0 for neither), from one walk of the block.
+// (0 for neither), from one walk of the block. A file that no longer holds the bytes the analysis
+// measured (cut short by another process while the rules read it, or failing to read) gets no
+// findings but the reason.
 struct BlockCheck {
   std::vector<Finding> findings;
   std::optional<DecodeError> decodeError;
   std::uint32_t probe = 0;
+  std::string readProblem;
 };
 BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes);
 
 // Why the file failed, as one finding of severity fail: the reason of the plug-in's analysis when
 // zda-dump could tell it (its kind, its words, its offset), else the plug-in's message or what is
-// wrong with the block. Nothing for a file that succeeded.
+// wrong with the block; for a file that is another format by its first bytes, that format.
+// Nothing for a file that succeeded.
 std::optional<Finding> FailureFinding(const FileResult& result);
 
 }  // namespace zda::dump

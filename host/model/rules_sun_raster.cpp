@@ -17,6 +17,9 @@ constexpr Rule RULES[] = {
     {"ras-length-mismatch", Severity::WARN, "Sun raster",
      "Length (not 0) of an uncompressed image (type 0, 1, 3) is not Height x rows of Width x "
      "Depth bits rounded up to 16 bits"},
+    {"ras-length-holds-decoded-size", Severity::WARN, "Sun raster",
+     "Length of a run-length image holds the decoded size, which the plug-in fails, yet the data "
+     "decodes the whole image before the file ends"},
 };
 
 // The name of a header word, as the plug-in writes it.

@@ -40,6 +40,11 @@ constexpr Rule RULES[] = {
      "a run-length packet crosses a scan line in a file without the TGA 2.0 footer"},
     {"tga-postage-stamp-too-large", Severity::WARN, "TGA",
      "the postage stamp is wider or taller than 64 pixels"},
+    {"tga-color-index-past-map", Severity::WARN, "TGA",
+     "a pixel's colour-map index lies below First Entry Index or at or past the map's end"},
+    {"tga-alpha-all-zero", Severity::WARN, "TGA",
+     "the attribute bits or Attributes Type say alpha, yet every pixel's alpha is 0"},
+    {"tga-alpha-unused", Severity::INFO, "TGA", "32-bit pixels whose alpha is 255 everywhere"},
 };
 
 // The largest postage stamp TGA 2.0 recommends, in pixels a side.
@@ -283,26 +288,18 @@ class PacketWalk {
   PacketWalk(FileBytes& bytes, std::uint64_t width, std::uint64_t pixelBytes)
       : bytes_(bytes), width_(width), pixelBytes_(pixelBytes) {}
 
-  // Large image data is walked where it lies, mapped a window at a time: the packets' headers are
-  // a few bytes apart, and copying the pixels between them would cost as much as the analysis
-  // did. Small data, or data that cannot be mapped, is read into a buffer no larger than itself.
+  // The image data is read a piece at a time into a buffer no larger than itself, not mapped: a
+  // mapped file that another process cuts short ends the program with SIGBUS, where a read only
+  // comes up short. The copy costs little beside the walk.
   Crossings Run(const Region& data) {
     std::uint64_t position = data.offset;
-    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(BUFFER_BYTES, data.size)));
     while (position < data.End()) {
       const std::uint64_t left = data.End() - position;
-      std::span<const std::uint8_t> piece;
-      if (data.size >= MAP_FROM_BYTES && !readInstead_) {
-        piece = bytes_.View(position, std::min<std::uint64_t>(MAP_WINDOW_BYTES, left));
-        readInstead_ = piece.empty();
-      }
-      if (piece.empty()) {
-        if (buffer.empty()) {
-          buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(BUFFER_BYTES, left)));
-        }
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
-        piece = std::span(buffer.data(), bytes_.ReadAt(position, std::span(buffer.data(), want)));
-      }
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+      const std::span<const std::uint8_t> piece(
+          buffer.data(), bytes_.ReadAt(position, std::span(buffer.data(), want)));
       // Whole packets only, but for the last piece of the data, which holds the last packet.
       const bool last = piece.size() == left;
       if (piece.empty() || (!last && piece.size() <= MAX_PACKET_BYTES)) break;  // the file changed
@@ -312,10 +309,7 @@ class PacketWalk {
   }
 
  private:
-  static constexpr std::size_t BUFFER_BYTES = 256 * 1024;
-  static constexpr std::uint64_t MAP_FROM_BYTES = 1024 * 1024;
-  // The window keeps the pages a worker holds mapped, and so its resident size, small.
-  static constexpr std::uint64_t MAP_WINDOW_BYTES = 16 * 1024 * 1024;
+  static constexpr std::size_t BUFFER_BYTES = 1024 * 1024;
   static constexpr std::size_t MAX_PACKET_BYTES = 1 + 128 * 4;
 
   // Walks the packets that start before stop in bytes, which begin at the file offset base; the
@@ -346,7 +340,6 @@ class PacketWalk {
   std::uint64_t width_;
   std::uint64_t pixelBytes_;
   std::uint64_t column_ = 0;
-  bool readInstead_ = false;  // a window could not be mapped
   Crossings crossings_;
 };
 

@@ -17,7 +17,8 @@ function parseOffset(text) {
   return NaN;
 }
 
-// The item, byte or finding a hash of the page names (#item-12, #0x1A2B, #warning-0, #failure),
+// The item, byte, finding or pixel a hash of the page names (#item-12, #0x1A2B, #warning-0,
+// #failure, #pixel-3-2),
 // or null for one that does not decode (a stray %, a link cut short) or that the page does not
 // know. Whether the number is in range is the caller's to say.
 function parseHash(text) {
@@ -31,6 +32,9 @@ function parseHash(text) {
   if ((match = /^item-(\d+)$/.exec(hash))) return { kind: 'item', at: Number(match[1]) };
   if (hash === 'failure') return { kind: 'failure' };
   if ((match = /^warning-(\d+)$/.exec(hash))) return { kind: 'warning', at: Number(match[1]) };
+  if ((match = /^pixel-(\d+)-(\d+)$/.exec(hash))) {
+    return { kind: 'pixel', x: Number(match[1]), y: Number(match[2]) };
+  }
   if ((match = /^0x([0-9a-fA-F]+)$/.exec(hash))) return { kind: 'byte', at: parseInt(match[1], 16) };
   return null;
 }

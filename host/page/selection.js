@@ -8,6 +8,7 @@ const state = {
   cursor: 0,         // the byte the hex cursor stands on
   hover: null,       // the range under the pointer
   hoverItem: -1,
+  pixel: null,       // the pixel of the picture whose bytes are selected, or null
   expanded: new Uint8Array(items.length),
   filter: '',
   visible: [],       // the items the tree shows, in order
@@ -17,7 +18,10 @@ for (const item of items) if (item.depth < 2) state.expanded[item.id] = 1;
 
 function parentRanges() {
   if (state.item < 0) return [];
-  return ancestorsOf(items, state.item).map((id) => items[id]).filter((item) => item.ranged)
+  // A pixel's bytes lie inside the item the tree selects: that item is a parent of them.
+  const chain = ancestorsOf(items, state.item);
+  if (state.pixel) chain.unshift(state.item);
+  return chain.map((id) => items[id]).filter((item) => item.ranged)
     .map((item) => ({ start: item.offset, end: item.end }));
 }
 
@@ -31,6 +35,7 @@ function selectItem(id, options) {
   state.item = id;
   state.place = false;
   state.finding = -1;
+  state.pixel = null;
   const item = id >= 0 ? items[id] : null;
   state.range = item ? itemRange(item) : null;
   if (item && opts.cursor === undefined && item.offset !== undefined && item.offset < fileSize) {
@@ -61,6 +66,7 @@ function selectByte(offset, options) {
   state.item = -1;
   state.place = false;
   state.finding = -1;
+  state.pixel = null;
   state.cursor = at;
   const gap = rangeHolding(gapRanges, at) || rangeHolding(unreadRanges, at);
   state.range = gap ? { start: gap.start, end: gap.end } : { start: at, end: at + 1 };
@@ -76,6 +82,7 @@ function selectPlace(options) {
   state.item = -1;
   state.place = true;
   state.finding = -1;
+  state.pixel = null;
   state.range = { start: place.start, end: place.end };
   state.cursor = opts.cursor !== undefined ? opts.cursor : place.start;
   if (!opts.keepHash) setHash(opts.cursor !== undefined ? '#' + hex(opts.cursor) : '#failure');
@@ -91,6 +98,7 @@ function selectFinding(index, options) {
   state.item = -1;
   state.place = false;
   state.finding = index;
+  state.pixel = null;
   state.range = found.placed ? { start: found.start, end: found.end } : null;
   if (found.placed) state.cursor = found.start;
   if (fieldsOfFinding[index].length) revealItem(fieldsOfFinding[index][0]);

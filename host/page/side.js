@@ -11,6 +11,10 @@ function drawInfo() {
   const info = $('info');
   info.replaceChildren();
   const range = state.range;
+  if (state.pixel) {
+    drawPixelInfo(info);
+    return;
+  }
   if (state.finding >= 0) {
     drawFindingInfo(info);
     return;

@@ -7,6 +7,7 @@ function refresh() {
   markCurrentGap();
   markCurrentFinding();
   drawStripMarks();
+  drawPicture();
 }
 
 // A hash that does not decode, or names nothing of this file, is ignored.
@@ -21,6 +22,8 @@ function restoreHash() {
     selectFinding(target.at, { keepHash: true });
   } else if (target.kind === 'byte' && target.at < cellCount) {
     selectByte(target.at, { keepHash: true });
+  } else if (target.kind === 'pixel' && pictureShown) {
+    return selectPixel(target.x, target.y, { keepHash: true });
   } else {
     return false;
   }
@@ -102,6 +105,7 @@ function start() {
   else $('report-box').hidden = true;
   gapList.setCount(gapEntries.length);
   showChecks();
+  startPicture();
   rebuildTree();
   hexView.setCount(rowCount);
   // The strip is drawn when its size is first known (its ResizeObserver), once.

@@ -955,4 +955,36 @@ ByteUse PictureDecoder::PixelsOf(std::uint64_t offset) {
   return impl_->PixelsOf(offset);
 }
 
+PictureLayout PictureDecoder::Layout() const {
+  const Impl& d = *impl_;
+  PictureLayout layout;
+  layout.dataOffset = d.dataOffset;
+  layout.rowBytes = d.rowBytes;
+  layout.bytesPerPixel = d.bytesPerPixel;
+  layout.runLength = d.rle;
+  layout.topOrigin = d.topOrigin;
+  layout.rightToLeft = d.rightToLeft;
+  layout.interleave = d.interleave;
+  layout.mapped = d.mapped;
+  layout.mapOffset = d.sun ? d.header.sun.mapOffset : d.header.tga.colorMapOffset;
+  layout.firstEntry = d.firstEntry;
+  layout.mapEntries = d.mapEntries;
+  layout.entryBytes = d.entryBytes;
+  return layout;
+}
+
+std::uint32_t PictureDecoder::CheckpointStride() const {
+  return impl_->checkpointStride;
+}
+
+std::vector<RowCheckpoint> PictureDecoder::Checkpoints() const {
+  std::vector<RowCheckpoint> rows;
+  if (!impl_->rle) return rows;
+  rows.reserve(impl_->checkpoints.size());
+  for (const Checkpoint& at : impl_->checkpoints) {
+    rows.push_back({at.offset, at.remaining, at.run, at.packetOffset, at.packetNumber});
+  }
+  return rows;
+}
+
 }  // namespace zda::picture

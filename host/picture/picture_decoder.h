@@ -105,6 +105,32 @@ struct ByteUse {
   std::vector<PixelSpan> pixels;  // ImageData: the pixels this byte helps make
 };
 
+// Where and how the image data lies, as Decode worked it out from the header: what a reader of
+// the file needs to find a pixel's bytes again with the checkpoints below.
+struct PictureLayout {
+  std::uint64_t dataOffset = 0;
+  std::uint64_t rowBytes = 0;       // one stored row, padding included
+  std::uint32_t bytesPerPixel = 0;  // 0: one bit a pixel, the leftmost the byte's top bit
+  bool runLength = false;
+  bool topOrigin = false;  // stored rows run from the top of the screen down
+  bool rightToLeft = false;
+  std::uint32_t interleave = 1;  // 1, 2 or 4
+  bool mapped = false;           // the pixels are colour-map indices
+  std::uint64_t mapOffset = 0;
+  std::uint32_t firstEntry = 0;  // the index of the map's first entry
+  std::uint32_t mapEntries = 0;
+  std::uint32_t entryBytes = 0;  // Sun raster maps: 1, each entry a byte of three planes
+};
+
+// The run-length stream at the start of a stored row.
+struct RowCheckpoint {
+  std::uint64_t offset = 0;        // the next byte to read
+  std::uint32_t remaining = 0;     // of the packet under way: pixels (TGA) or bytes (Sun) due
+  bool run = false;                // the packet under way repeats one value
+  std::uint64_t packetOffset = 0;  // the first byte of the packet under way
+  std::uint64_t packetNumber = 0;  // the number of the next packet to start
+};
+
 class PictureDecoder {
  public:
   PictureDecoder(const PictureHeader& header, ByteSource& source, DecodeLimits limits = {});
@@ -121,6 +147,12 @@ class PictureDecoder {
   // After Decode: what the byte at offset makes. The pixels of a colour-map entry are every
   // pixel that stores its index, which only a pass over the picture finds: the entry is named.
   [[nodiscard]] ByteUse PixelsOf(std::uint64_t offset);
+
+  // After Decode: the layout, and the run-length stream's state at stored rows 0, stride,
+  // 2 x stride and so on (none for data that is not run-length encoded).
+  [[nodiscard]] PictureLayout Layout() const;
+  [[nodiscard]] std::uint32_t CheckpointStride() const;
+  [[nodiscard]] std::vector<RowCheckpoint> Checkpoints() const;
 
  private:
   struct Impl;

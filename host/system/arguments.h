@@ -23,9 +23,10 @@ std::string PluginFileName(const std::string& argument);
 std::string PathArgument(const std::filesystem::path& path);
 // The FILE arguments as the program is to read them. Windows shells leave wildcards to the
 // program: there an argument whose final component holds * or ? stands for the files it matches,
-// in the order of their names (folders left out), and stays as typed when it matches none.
-// Elsewhere the shell has expanded them: the arguments as they are.
-std::vector<std::string> ExpandFileArguments(const std::vector<std::string>& files);
+// in the order of their names (folders left out unless folders is true, as --check walks them),
+// and stays as typed when it matches none. Elsewhere the shell has expanded them: the arguments as
+// they are.
+std::vector<std::string> ExpandFileArguments(const std::vector<std::string>& files, bool folders);
 
 // The folder of the running program, where the plug-in is looked for by default.
 std::filesystem::path ProgramDirectory(const char* argv0);

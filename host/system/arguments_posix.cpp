@@ -23,7 +23,7 @@ std::string PathArgument(const std::filesystem::path& path) {
   return path.string();
 }
 
-std::vector<std::string> ExpandFileArguments(const std::vector<std::string>& files) {
+std::vector<std::string> ExpandFileArguments(const std::vector<std::string>& files, bool) {
   return files;
 }
 

@@ -64,15 +64,17 @@ bool NameBefore(const std::wstring& name, const std::wstring& other) {
                               static_cast<int>(other.size()), TRUE) == CSTR_LESS_THAN;
 }
 
-// The files (not folders) that pattern matches, by the system's own matching, as the command
-// line tools of Windows find them.
-std::vector<std::wstring> MatchingFiles(const std::wstring& pattern) {
+// The files that pattern matches (and the folders, when asked for), by the system's own matching,
+// as the command line tools of Windows find them.
+std::vector<std::wstring> MatchingFiles(const std::wstring& pattern, bool folders) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(found.cFileName);
+    const std::wstring name = found.cFileName;
+    const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!folder || (folders && name != L"." && name != L"..")) names.push_back(name);
   } while (FindNextFileW(search, &found));
   FindClose(search);
   std::sort(names.begin(), names.end(), NameBefore);
@@ -81,7 +83,7 @@ std::vector<std::wstring> MatchingFiles(const std::wstring& pattern) {
 
 }  // namespace
 
-std::vector<std::string> ExpandFileArguments(const std::vector<std::string>& files) {
+std::vector<std::string> ExpandFileArguments(const std::vector<std::string>& files, bool folders) {
   std::vector<std::string> expanded;
   for (const std::string& file : files) {
     // Wildcards in the final component only; the folder before it stays as typed.
@@ -89,7 +91,7 @@ std::vector<std::string> ExpandFileArguments(const std::vector<std::string>& fil
     const std::size_t name = separator == std::string::npos ? 0 : separator + 1;
     const std::vector<std::wstring> matches = file.find_first_of("*?", name) == std::string::npos
                                                   ? std::vector<std::wstring>()
-                                                  : MatchingFiles(Utf8ToWide(file));
+                                                  : MatchingFiles(Utf8ToWide(file), folders);
     if (matches.empty()) {
       expanded.push_back(file);
       continue;

@@ -1,6 +1,6 @@
 // The file system as zda-dump needs it beyond std::filesystem: files that replace others in one
-// step, private folders for the copy of standard input, files known across their names, and
-// bytes mapped for reading. files_posix.cpp and files_windows.cpp implement it.
+// step, private folders for the copy of standard input, files known across their names, and files
+// opened once for reading. files_posix.cpp and files_windows.cpp implement it.
 #pragma once
 
 #include <cstddef>
@@ -60,9 +60,7 @@ std::FILE* OpenListFile(const std::filesystem::path& path);
 // Standard input as bytes, for a list given as -.
 void ReadStandardInputAsBytes();
 
-class FileMapping;
-
-// A file opened for reading, once, for every read and mapping of its bytes: the file an analysis
+// A file opened for reading, once, for every read of its bytes: the file an analysis
 // examines is opened by zda-dump no more than once, whatever reads it.
 class ReadOnlyFile {
  public:
@@ -79,29 +77,8 @@ class ReadOnlyFile {
   std::optional<std::uint64_t> Size();
 
  private:
-  friend class FileMapping;
   explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_;  // a descriptor, or a HANDLE on Windows
-};
-
-// Bytes of a file mapped for reading, so that a walk over them costs no copy.
-class FileMapping {
- public:
-  // [offset, offset + size) of the file, or null when it cannot be mapped (the file is shorter,
-  // or the system refuses).
-  static std::unique_ptr<FileMapping> Map(const ReadOnlyFile& file, std::uint64_t offset,
-                                          std::uint64_t size);
-  ~FileMapping();
-  FileMapping(const FileMapping&) = delete;
-  FileMapping& operator=(const FileMapping&) = delete;
-
-  std::span<const std::uint8_t> Bytes() const { return bytes_; }
-
- private:
-  FileMapping() = default;
-  void* base_ = nullptr;  // where the mapping starts, at a boundary the system wants
-  std::size_t length_ = 0;
-  std::span<const std::uint8_t> bytes_;
 };
 
 }  // namespace zda::dump

@@ -1,7 +1,6 @@
 // Linux: files are replaced by rename, private folders come from mkdtemp (mode 0700) under TMPDIR
-// or /tmp with files opened O_EXCL in them, and large files are read through mmap.
+// or /tmp with files opened O_EXCL in them, and a file opened for reading is read with pread.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,7 +142,7 @@ void RemoveDirectoryQuietly(const std::filesystem::path& path) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lists and mapped bytes of --check.
+// Lists of --check.
 
 std::FILE* OpenListFile(const std::filesystem::path& path) {
   return std::fopen(path.c_str(), "rb");
@@ -178,33 +177,6 @@ std::optional<std::uint64_t> ReadOnlyFile::Size() {
   struct stat status {};
   if (fstat(static_cast<int>(handle_), &status) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(status.st_size);
-}
-
-std::unique_ptr<FileMapping> FileMapping::Map(const ReadOnlyFile& file, std::uint64_t offset,
-                                              std::uint64_t size) {
-  if (size == 0) return nullptr;
-  const int descriptor = static_cast<int>(file.handle_);
-  struct stat status {};
-  const long page = sysconf(_SC_PAGESIZE);
-  const bool fits = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && page > 0 &&
-                    static_cast<std::uint64_t>(status.st_size) >= offset &&
-                    static_cast<std::uint64_t>(status.st_size) - offset >= size;
-  if (!fits) return nullptr;
-  const std::uint64_t start = offset - offset % static_cast<std::uint64_t>(page);
-  const auto length = static_cast<std::size_t>(offset - start + size);
-  // Populated at once: one call maps every page the walk will read.
-  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, static_cast<off_t>(start));
-  if (base == MAP_FAILED) return nullptr;
-  std::unique_ptr<FileMapping> mapping(new FileMapping());
-  mapping->base_ = base;
-  mapping->length_ = length;
-  mapping->bytes_ = std::span<const std::uint8_t>(
-      static_cast<const std::uint8_t*>(base) + (offset - start), static_cast<std::size_t>(size));
-  return mapping;
-}
-
-FileMapping::~FileMapping() {
-  if (base_ != nullptr) munmap(base_, length_);
 }
 
 }  // namespace zda::dump

@@ -1,5 +1,5 @@
-// Windows: files are replaced with MoveFileEx, private folders are made only if new, and large
-// files are read through a view of a file mapping.
+// Windows: files are replaced with MoveFileEx, private folders are made only if new, and a file
+// opened for reading is read with ReadFile at the place given with each read.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -208,7 +208,7 @@ void RemoveDirectoryQuietly(const std::filesystem::path& path) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lists and mapped bytes of --check.
+// Lists of --check.
 
 std::FILE* OpenListFile(const std::filesystem::path& path) {
   return _wfopen(path.c_str(), L"rb");
@@ -252,37 +252,6 @@ std::optional<std::uint64_t> ReadOnlyFile::Size() {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) return std::nullopt;
   return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-std::unique_ptr<FileMapping> FileMapping::Map(const ReadOnlyFile& file, std::uint64_t offset,
-                                              std::uint64_t size) {
-  if (size == 0) return nullptr;
-  const auto handle = reinterpret_cast<HANDLE>(file.handle_);
-  LARGE_INTEGER fileSize{};
-  SYSTEM_INFO system;
-  GetSystemInfo(&system);
-  if (!GetFileSizeEx(handle, &fileSize) || static_cast<std::uint64_t>(fileSize.QuadPart) < offset ||
-      static_cast<std::uint64_t>(fileSize.QuadPart) - offset < size) {
-    return nullptr;
-  }
-  HANDLE section = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (section == nullptr) return nullptr;
-  const std::uint64_t start = offset - offset % system.dwAllocationGranularity;
-  const auto length = static_cast<std::size_t>(offset - start + size);
-  void* base = MapViewOfFile(section, FILE_MAP_READ, static_cast<DWORD>(start >> 32),
-                             static_cast<DWORD>(start & 0xFFFFFFFFu), length);
-  CloseHandle(section);  // the view keeps the section
-  if (base == nullptr) return nullptr;
-  std::unique_ptr<FileMapping> mapping(new FileMapping());
-  mapping->base_ = base;
-  mapping->length_ = length;
-  mapping->bytes_ = std::span<const std::uint8_t>(
-      static_cast<const std::uint8_t*>(base) + (offset - start), static_cast<std::size_t>(size));
-  return mapping;
-}
-
-FileMapping::~FileMapping() {
-  if (base_ != nullptr) UnmapViewOfFile(base_);
 }
 
 }  // namespace zda::dump

@@ -1,16 +1,16 @@
 #include "check_view.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "host/model/picture_rules.h"
 #include "host/system/terminal_text.h"
-#include "host/system/text_encoding.h"
+#include "json_view.h"
 
 namespace zda::dump {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The reasons of the plug-in's analysis that say the file could not be read at all: such a file
 // is not one the plug-in failed to recognise.
@@ -83,10 +83,17 @@ CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings) {
   judged.path = result.path;
   judged.probe = result.probe;
   judged.fileSize = result.fileSize;
+  // A failure the pixels show to be a writer's habit that every reader takes is a warning.
+  if (std::optional<Finding> decoded = DecodedSizeFinding(result)) {
+    judged.reasons.push_back(std::move(*decoded));
+    judged.verdict = Verdict::WARN;
+    return judged;
+  }
   if (const std::optional<Finding> failure = FailureFinding(result)) {
     judged.verdict = Verdict::FAIL;
-    judged.notRecognised = result.probe == 0 && (result.diagnosis ? !UnreadableReason(failure->id)
-                                                                  : result.fileSize.has_value());
+    judged.notRecognised = failure->id == FAIL_NOT_THIS_FORMAT ||
+                           (result.probe == 0 && (result.diagnosis ? !UnreadableReason(failure->id)
+                                                                   : result.fileSize.has_value()));
     judged.reasons.push_back(*failure);
     return judged;
   }
@@ -132,39 +139,37 @@ std::string CheckLine(const CheckResult& result, bool colour) {
 }
 
 std::string CheckJson(const CheckResult& result) {
-  Json line;
+  std::ostringstream line;
+  JsonWriter json(line);
+  json.ObjectBegin();
   // The position first, so that the lines of several runs sort back into one list's order.
-  line["position"] = result.position;
-  const std::string path = ValidUtf8(result.path);
-  line["path"] = path;
-  if (path != result.path) {
-    std::string hex;
-    for (const char byte : result.path) {
-      char digits[3];
-      std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(byte));
-      hex += digits;
-    }
-    line["pathBytes"] = hex;
+  json.Key("position");
+  json.Number(result.position);
+  WritePath(json, result.path);
+  json.Key("verdict");
+  json.String(VerdictName(result.verdict));
+  json.Key("probe");
+  json.Number(result.probe);
+  json.Key("notRecognised");
+  json.Bool(result.notRecognised);
+  json.Key("fileSize");
+  json.NumberOrNull(result.fileSize);
+  json.Key("reasons");
+  json.ArrayBegin();
+  const std::size_t shown = std::min(result.reasons.size(), REASONS_IN_JSON);
+  for (std::size_t index = 0; index < shown; ++index) WriteFinding(json, result.reasons[index]);
+  json.ArrayEnd();
+  if (result.reasons.size() > shown) {
+    json.Key("reasonsLeftOut");
+    json.Number(result.reasons.size() - shown);
   }
-  line["verdict"] = VerdictName(result.verdict);
-  line["probe"] = result.probe;
-  line["notRecognised"] = result.notRecognised;
-  line["fileSize"] = result.fileSize ? Json(*result.fileSize) : Json(nullptr);
-  Json reasons = Json::array();
-  for (const Finding& finding : result.reasons) {
-    if (reasons.size() == REASONS_IN_JSON) break;
-    Json reason;
-    reason["id"] = finding.id;
-    reason["severity"] = SeverityName(finding.severity);
-    reason["offset"] = finding.offset ? Json(*finding.offset) : Json(nullptr);
-    reason["size"] = finding.size;
-    reason["text"] = finding.text;
-    reasons.push_back(std::move(reason));
-  }
-  const std::size_t leftOut = result.reasons.size() - reasons.size();
-  line["reasons"] = std::move(reasons);
-  if (leftOut > 0) line["reasonsLeftOut"] = leftOut;
-  return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  json.ObjectEnd();
+  line << '\n';  // after the document, which the writer wrote as it closed
+  return line.str();
+}
+
+std::string LeftOutText(std::uint64_t leftOut) {
+  return std::to_string(leftOut) + " left out: not .tga/.ras and not taken by the probe";
 }
 
 std::string SummaryLine(const CheckSummary& summary) {
@@ -176,21 +181,38 @@ std::string SummaryLine(const CheckSummary& summary) {
   if (summary.notRecognised > 0) {
     line += " (" + std::to_string(summary.notRecognised) + " not recognised)";
   }
-  return line + " in " + seconds + " s\n";
+  line += std::string(" in ") + seconds + " s";
+  if (summary.leftOut > 0) line += "; " + LeftOutText(summary.leftOut);
+  return line + "\n";
 }
 
 std::string SummaryJson(const CheckSummary& summary) {
-  Json counts;
-  counts["files"] = summary.files;
-  counts["ok"] = summary.ok;
-  counts["warn"] = summary.warn;
-  counts["fail"] = summary.fail;
-  counts["notRecognised"] = summary.notRecognised;
+  std::ostringstream line;
+  JsonWriter json(line);
+  json.ObjectBegin();
+  json.Key("summary");
+  json.ObjectBegin();
+  json.Key("files");
+  json.Number(summary.files);
+  json.Key("ok");
+  json.Number(summary.ok);
+  json.Key("warn");
+  json.Number(summary.warn);
+  json.Key("fail");
+  json.Number(summary.fail);
+  json.Key("notRecognised");
+  json.Number(summary.notRecognised);
+  if (summary.leftOut > 0) {
+    json.Key("leftOut");
+    json.Number(summary.leftOut);
+  }
   // Milliseconds are all a person reads, and the only value that differs between two runs.
-  counts["seconds"] = static_cast<double>(static_cast<std::int64_t>(summary.seconds * 1000)) / 1000;
-  Json line;
-  line["summary"] = std::move(counts);
-  return line.dump() + "\n";
+  json.Key("seconds");
+  json.Real(static_cast<double>(static_cast<std::int64_t>(summary.seconds * 1000)) / 1000);
+  json.ObjectEnd();
+  json.ObjectEnd();
+  line << '\n';  // after the document, which the writer wrote as it closed
+  return line.str();
 }
 
 }  // namespace zda::dump

@@ -50,13 +50,17 @@ struct CheckSummary {
   std::uint64_t warn = 0;
   std::uint64_t fail = 0;
   std::uint64_t notRecognised = 0;  // among fail
+  std::uint64_t leftOut = 0;        // met in folders, not judged: not taken for images
   double seconds = 0;
 
   void Count(Verdict verdict, bool notRecognised);
 };
 
-// "12 files: 9 ok, 2 warn, 1 fail (1 not recognised) in 0.42 s", with its line end.
+// "12 files: 9 ok, 2 warn, 1 fail (1 not recognised) in 0.42 s", with its line end; the files the
+// walks left out follow it when there are any.
 std::string SummaryLine(const CheckSummary& summary);
 std::string SummaryJson(const CheckSummary& summary);
+// "5 left out: not .tga/.ras and not taken by the probe": the files of folders not judged.
+std::string LeftOutText(std::uint64_t leftOut);
 
 }  // namespace zda::dump

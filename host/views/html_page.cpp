@@ -9,7 +9,9 @@
 #include "host/model/block_decoder.h"
 #include "host/system/terminal_text.h"
 #include "json_view.h"
+#include "json_writer.h"
 #include "page_assets.h"
+#include "page_picture.h"
 
 namespace zda::dump {
 
@@ -120,14 +122,16 @@ void AppendBase64(std::string& out, std::string_view bytes) {
 
 // The carried bytes, one window after another, cut into pieces of PAGE_PIECE_BYTES: each piece is
 // the base64 text of one element, so the page holds no text longer than a piece and the script
-// decodes a piece only when it shows one of its bytes.
+// decodes a piece only when it shows one of its bytes. The preview's pixels are cut the same way,
+// in elements of their own class.
 class PieceWriter {
  public:
-  explicit PieceWriter(std::ostream& out) : out_(out) {}
+  explicit PieceWriter(std::ostream& out, std::string_view kind = "zda-piece")
+      : out_(out), kind_(kind) {}
 
   void Add(std::string_view bytes) {
     while (!bytes.empty()) {
-      if (inPiece_ == 0) out_ << "<script type=\"text/plain\" class=\"zda-piece\">";
+      if (inPiece_ == 0) out_ << "<script type=\"text/plain\" class=\"" << kind_ << "\">";
       const std::size_t take = static_cast<std::size_t>(
           std::min<std::uint64_t>(bytes.size(), PAGE_PIECE_BYTES - inPiece_));
       pending_.append(bytes.substr(0, take));
@@ -161,6 +165,7 @@ class PieceWriter {
   }
 
   std::ostream& out_;
+  std::string_view kind_;
   std::uint64_t inPiece_ = 0;
   std::string pending_;
   std::string encoded_;
@@ -222,16 +227,43 @@ std::vector<ByteRange> MergedWindows(std::vector<std::uint64_t> places, std::uin
 
 // What the script needs to find a byte among the pieces.
 void WriteBytesIndex(std::ostream& out, const PagePlan& plan, std::uint64_t fileSize) {
-  out << "{\"fileSize\":" << fileSize << ",\"all\":" << (plan.all ? "true" : "false")
-      << ",\"capped\":" << (plan.capped ? "true" : "false")
-      << ",\"limit\":" << PAGE_MAX_CARRIED_BYTES << ",\"pieceSize\":" << PAGE_PIECE_BYTES
-      << ",\"windows\":[";
-  bool first = true;
+  JsonWriter json(out);
+  json.ObjectBegin();
+  json.Key("fileSize");
+  json.Number(fileSize);
+  json.Key("all");
+  json.Bool(plan.all);
+  json.Key("capped");
+  json.Bool(plan.capped);
+  json.Key("limit");
+  json.Number(PAGE_MAX_CARRIED_BYTES);
+  json.Key("pieceSize");
+  json.Number(PAGE_PIECE_BYTES);
+  // Each window as [offset, size].
+  json.Key("windows");
+  json.ArrayBegin();
   for (const ByteRange& window : plan.windows) {
-    out << (first ? "" : ",") << "[" << window.offset << "," << window.size << "]";
-    first = false;
+    json.ArrayBegin();
+    json.Number(window.offset);
+    json.Number(window.size);
+    json.ArrayEnd();
   }
-  out << "]}";
+  json.ArrayEnd();
+  json.ObjectEnd();
+}
+
+// The picture beside the tree: its description for the script, then the preview's pixels. A file
+// the plug-in's probe does not take (a name it does not know, no magic number) has none.
+void WritePicture(std::ostream& out, const FileResult& result) {
+  PagePicture picture;
+  if (result.fileSize.value_or(0) != 0 && result.probe != 0) {
+    picture = MakePagePicture(result.readFrom);
+  }
+  out << "<script type=\"application/json\" id=\"zda-picture\">"
+      << (picture.shown ? picture.json : "null") << "</script>\n";
+  PieceWriter pieces(out, "zda-preview");
+  pieces.Add(picture.preview);
+  pieces.Finish();
 }
 
 }  // namespace
@@ -320,6 +352,8 @@ bool HtmlPage::Write(std::ostream& out, std::string* reason) {
       WriteModel(out, result_);
     } else if (marker == "BYTES") {
       WriteBytesIndex(out, plan_, result_.fileSize.value_or(0));
+    } else if (marker == "PICTURE") {
+      WritePicture(out, result_);
     } else if (marker == "PIECES") {
       if (!WriteBytes(out, reason)) return false;
     } else {

@@ -1,17 +1,15 @@
 #include "json_view.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/system/text_encoding.h"
+#include "json_writer.h"
 
 namespace zda::dump {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The first key of every document; raised when a key changes meaning or goes, not when one is
 // added.
@@ -29,69 +27,9 @@ std::string HexBytes(const std::string& bytes) {
   return hex;
 }
 
-// Compact JSON text gathered in a buffer that goes to the stream in large pieces. Texts and
-// numbers go through nlohmann::json's serializer, exactly as dump() writes them; names of
-// members and punctuation are plain ASCII written as they are.
-class JsonWriter {
- public:
-  explicit JsonWriter(std::ostream& out)
-      : out_(out),
-        serializer_(nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ',
-                    Json::error_handler_t::replace) {}
-  ~JsonWriter() { Flush(); }
-  JsonWriter(const JsonWriter&) = delete;
-  JsonWriter& operator=(const JsonWriter&) = delete;
-
-  void Raw(std::string_view text) {
-    buffer_ += text;
-    if (buffer_.size() >= FLUSH_AT) Flush();
-  }
-
-  // "name": with the comma before it unless it opens its object.
-  void Key(std::string_view name, bool first = false) {
-    if (!first) buffer_ += ',';
-    buffer_ += '"';
-    buffer_ += name;
-    buffer_ += "\":";
-  }
-
-  void String(const std::string& text) {
-    text_.get_ref<std::string&>() = text;  // into the capacity of the texts before
-    serializer_.dump(text_, false, false, 0);
-    if (buffer_.size() >= FLUSH_AT) Flush();
-  }
-
-  void Number(std::uint64_t number) {
-    number_ = number;
-    serializer_.dump(number_, false, false, 0);
-  }
-
-  void Signed(std::int64_t number) {
-    signed_ = number;
-    serializer_.dump(signed_, false, false, 0);
-  }
-
-  void Bool(bool value) { buffer_ += value ? "true" : "false"; }
-  void Null() { buffer_ += "null"; }
-
-  void Flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
-  }
-
- private:
-  static constexpr std::size_t FLUSH_AT = 64 * 1024;
-
-  std::ostream& out_;
-  std::string buffer_;
-  Json text_ = std::string();
-  Json number_ = 0u;
-  Json signed_ = 0;
-  nlohmann::detail::serializer<Json> serializer_;
-};
-
 void WriteValue(JsonWriter& json, const ItemValue& value) {
-  json.Key("kind", true);
+  json.ObjectBegin();
+  json.Key("kind");
   json.Number(static_cast<std::uint64_t>(value.kind));
   json.Key("bytes");
   json.String(HexBytes(value.bytes));
@@ -103,12 +41,13 @@ void WriteValue(JsonWriter& json, const ItemValue& value) {
     json.Key("text");
     json.String(Cp932ToUtf8Lossy(value.bytes));
   }
-  json.Raw("}");
+  json.ObjectEnd();
 }
 
-// The item's members up to its children, which come last and are left open.
+// The item's members up to its children, which come last: their array is left open.
 void OpenItem(JsonWriter& json, const Item& item) {
-  json.Key("name", true);
+  json.ObjectBegin();
+  json.Key("name");
   // The file name comes from the path the host gave, so it is in the path's encoding.
   json.String(item.level == 0 ? PathToUtf8(item.name) : Cp932ToUtf8Lossy(item.name));
   json.Key("level");
@@ -123,112 +62,118 @@ void OpenItem(JsonWriter& json, const Item& item) {
   }
   if (item.value) {
     json.Key("value");
-    json.Raw("{");
     WriteValue(json, *item.value);
   }
   json.Key("texts");
-  json.Raw("[");
-  const char* separator = "{";
+  json.ArrayBegin();
   for (const ItemText& text : item.texts) {
-    json.Raw(separator);
-    json.Key("kind", true);
+    json.ObjectBegin();
+    json.Key("kind");
     json.String(text.kind == TextKind::DESCRIPTION ? "description" : "detail");
     json.Key("text");
     json.String(Cp932ToUtf8Lossy(text.bytes));
-    json.Raw("}");
-    separator = ",{";
+    json.ObjectEnd();
   }
-  json.Raw("]");
+  json.ArrayEnd();
   json.Key("children");
-  json.Raw("[");
+  json.ArrayBegin();
 }
 
-// Writes the items as they come, each one's children array left open until an item that is not
-// its descendant arrives.
+// Writes the items as they come, each one's children left open until an item that is not its
+// descendant arrives.
 class ItemsWriter {
  public:
-  explicit ItemsWriter(JsonWriter& json) : json_(json) { json_.Raw("["); }
+  explicit ItemsWriter(JsonWriter& json) : json_(json) { json_.ArrayBegin(); }
 
   void Add(const Item& item, int depth) {
     // An item at depth d goes into the array at depth d: the top one, or its parent's children.
-    while (arrays_.size() > static_cast<std::size_t>(depth) + 1) Close();
-    json_.Raw(arrays_.back() ? ",{" : "{");
-    arrays_.back() = true;
+    while (open_ > depth) Close();
     if (item.levelMark) {
-      json_.Key("levelMark", true);
+      json_.ObjectBegin();
+      json_.Key("levelMark");
       json_.Number(static_cast<std::uint64_t>(item.level));
-      json_.Raw("}");
+      json_.ObjectEnd();
       return;
     }
     OpenItem(json_, item);
-    arrays_.push_back(false);
+    ++open_;
   }
 
   void Finish() {
-    while (arrays_.size() > 1) Close();
-    json_.Raw("]");
+    while (open_ > 0) Close();
+    json_.ArrayEnd();
   }
 
  private:
   void Close() {
-    json_.Raw("]}");
-    arrays_.pop_back();
+    json_.ArrayEnd();
+    json_.ObjectEnd();
+    --open_;
   }
 
   JsonWriter& json_;
-  std::vector<bool> arrays_{false};  // the open arrays, top first: whether each has an element
+  int open_ = 0;  // the items whose children are being written
 };
 
 void WriteRange(JsonWriter& json, const ByteRange& range) {
-  json.Key("offset", true);
+  json.Key("offset");
   json.Number(range.offset);
   json.Key("size");
   json.Number(range.size);
 }
 
 void WriteRanges(JsonWriter& json, const std::vector<ByteRange>& ranges) {
-  const char* separator = "[{";
+  json.ArrayBegin();
   for (const ByteRange& range : ranges) {
-    json.Raw(separator);
+    json.ObjectBegin();
     WriteRange(json, range);
-    json.Raw("}");
-    separator = ",{";
+    json.ObjectEnd();
   }
-  json.Raw(ranges.empty() ? "[]" : "]");
+  json.ArrayEnd();
+}
+
+void WriteOverlap(JsonWriter& json, const Overlap& overlap) {
+  json.ObjectBegin();
+  WriteRange(json, overlap.range);
+  json.Key("items");
+  json.ArrayBegin();
+  for (const Claimant& claimant : overlap.claimants) {
+    json.ObjectBegin();
+    json.Key("name");
+    json.String(Cp932ToUtf8Lossy(claimant.name));
+    json.Key("offset");
+    json.Number(claimant.offset);
+    json.Key("size");
+    json.Number(claimant.size);
+    json.ObjectEnd();
+  }
+  json.ArrayEnd();
+  json.ObjectEnd();
 }
 
 void WriteCoverage(JsonWriter& json, const Coverage& coverage) {
-  json.Key("uncovered", true);
+  json.ObjectBegin();
+  json.Key("uncovered");
   WriteRanges(json, coverage.uncovered);
   json.Key("overlapping");
-  const char* separator = "[{";
-  for (const Overlap& overlap : coverage.overlapping) {
-    json.Raw(separator);
-    WriteRange(json, overlap.range);
-    json.Key("items");
-    const char* claimantSeparator = "[{";
-    for (const Claimant& claimant : overlap.claimants) {
-      json.Raw(claimantSeparator);
-      json.Key("name", true);
-      json.String(Cp932ToUtf8Lossy(claimant.name));
-      json.Key("offset");
-      json.Number(claimant.offset);
-      json.Key("size");
-      json.Number(claimant.size);
-      json.Raw("}");
-      claimantSeparator = ",{";
-    }
-    json.Raw(overlap.claimants.empty() ? "[]}" : "]}");
-    separator = ",{";
-  }
-  json.Raw(coverage.overlapping.empty() ? "[]" : "]");
+  json.ArrayBegin();
+  for (const Overlap& overlap : coverage.overlapping) WriteOverlap(json, overlap);
+  json.ArrayEnd();
   json.Key("beyondEnd");
   WriteRanges(json, coverage.beyondEnd);
-  json.Raw("}");
+  json.ObjectEnd();
 }
 
 const char* TableName(MessageTable table) {
   return table == MessageTable::STREAM ? "stream" : "plugin";
+}
+
+void StringOrNull(JsonWriter& json, const char* text) {
+  if (text != nullptr) {
+    json.String(text);
+  } else {
+    json.Null();
+  }
 }
 
 // Why the plug-in failed: the failure's code and reason with its figures, in words, and a hint
@@ -237,8 +182,8 @@ void WriteDiagnosis(JsonWriter& json, const FileResult& result) {
   const Diagnosis& diagnosis = *result.diagnosis;
   const Failure& failure = diagnosis.failure;
   const Reason& reason = failure.reason;
-  json.Raw("{");
-  json.Key("table", true);
+  json.ObjectBegin();
+  json.Key("table");
   json.String(TableName(failure.table));
   json.Key("code");
   json.Number(static_cast<std::uint64_t>(static_cast<std::uint32_t>(failure.code)));
@@ -247,94 +192,124 @@ void WriteDiagnosis(JsonWriter& json, const FileResult& result) {
   json.Key("reason");
   json.String(ReasonKindName(reason));
   json.Key("structure");
-  if (reason.structure != nullptr) {
-    json.String(reason.structure);
-  } else {
-    json.Null();
-  }
+  StringOrNull(json, reason.structure);
   json.Key("field");
-  if (reason.field != nullptr) {
-    json.String(reason.field);
-  } else {
-    json.Null();
-  }
+  StringOrNull(json, reason.field);
   // A reason about the file as a whole (empty, not opened) names no place in it.
   const bool placed = ReasonHasPlace(reason);
   json.Key("offset");
-  if (placed) {
-    json.Number(reason.offset);
-  } else {
-    json.Null();
-  }
+  json.NumberOrNull(placed ? std::optional<std::uint64_t>(reason.offset) : std::nullopt);
   json.Key("size");
-  if (placed) {
-    json.Number(reason.size);
-  } else {
-    json.Null();
-  }
+  json.NumberOrNull(placed ? std::optional<std::uint64_t>(reason.size) : std::nullopt);
   json.Key("values");
-  json.Raw("{");
-  bool first = true;
+  json.ObjectBegin();
   for (const ReasonValue& value : ReasonValues(reason)) {
-    json.Key(value.name, first);
+    json.Key(value.name);
     json.Signed(value.value);
-    first = false;
   }
-  json.Raw("}");
+  json.ObjectEnd();
   json.Key("text");
   json.String(Cp932ToUtf8Lossy(diagnosis.text));
   json.Key("hint");
   const std::string hint = Hint(diagnosis, result.path, result.language);
-  if (hint.empty()) {
-    json.Null();
-  } else {
-    json.String(hint);
-  }
-  json.Raw("}");
+  StringOrNull(json, hint.empty() ? nullptr : hint.c_str());
+  json.ObjectEnd();
 }
 
 // The findings as --check --json writes a file's reasons.
 void WriteFindings(JsonWriter& json, const std::vector<Finding>& findings) {
-  json.Raw("[");
-  bool first = true;
-  for (const Finding& finding : findings) {
-    json.Raw(first ? "{" : ",{");
-    first = false;
-    json.Key("id", true);
-    json.String(finding.id);
-    json.Key("severity");
-    json.String(std::string(SeverityName(finding.severity)));
-    json.Key("offset");
-    if (finding.offset) {
-      json.Number(*finding.offset);
-    } else {
-      json.Null();
-    }
-    json.Key("size");
-    json.Number(finding.size);
-    json.Key("text");
-    json.String(finding.text);
-    json.Raw("}");
+  json.ArrayBegin();
+  for (const Finding& finding : findings) WriteFinding(json, finding);
+  json.ArrayEnd();
+}
+
+// What the decoder made of the image data, as the tree's picture section says it.
+void WritePicture(JsonWriter& json, const PictureFacts& facts) {
+  const picture::PictureSummary& summary = facts.summary;
+  const picture::StopPlace& stop = summary.stop;
+  json.ObjectBegin();
+  json.Key("width");
+  json.Number(facts.header.width);
+  json.Key("height");
+  json.Number(facts.header.height);
+  json.Key("pixelsNeeded");
+  json.Number(summary.pixelsNeeded);
+  json.Key("pixelsDecoded");
+  json.Number(summary.pixelsDecoded);
+  json.Key("stop");
+  json.ObjectBegin();
+  json.Key("reason");
+  json.String(std::string(StopReasonName(stop.reason)));
+  const bool placed = stop.reason == picture::StopReason::FileEnds ||
+                      stop.reason == picture::StopReason::PacketCrossesImageEnd;
+  json.Key("text");
+  if (stop.reason == picture::StopReason::Complete) {
+    json.Null();
+  } else {
+    json.String(stop.detail);
   }
-  json.Raw("]");
+  const auto placedOr = [placed](std::uint64_t value) {
+    return placed ? std::optional<std::uint64_t>(value) : std::nullopt;
+  };
+  json.Key("offset");
+  json.NumberOrNull(placedOr(stop.offset));
+  json.Key("row");
+  json.NumberOrNull(placedOr(stop.storedRow));
+  json.Key("column");
+  json.NumberOrNull(placedOr(stop.column));
+  json.Key("packet");
+  json.NumberOrNull(placed && stop.inPacket ? std::optional<std::uint64_t>(stop.packetNumber)
+                                            : std::nullopt);
+  json.ObjectEnd();
+  json.Key("alpha");
+  json.String(std::string(AlphaName(summary.alpha)));
+  json.Key("outsideMap");
+  json.ObjectBegin();
+  json.Key("count");
+  json.Number(summary.outsideMap.count);
+  json.Key("firstOffset");
+  json.NumberOrNull(summary.outsideMap.count != 0
+                        ? std::optional<std::uint64_t>(summary.outsideMap.firstOffset)
+                        : std::nullopt);
+  json.ObjectEnd();
+  json.ObjectEnd();
 }
 
 }  // namespace
 
+void WritePath(JsonWriter& json, const std::string& path) {
+  json.Key("path");
+  const std::string valid = ValidUtf8(path);
+  json.String(valid);
+  // A name that is not UTF-8 loses bytes in "path"; its exact bytes follow in hexadecimal.
+  if (valid != path) {
+    json.Key("pathBytes");
+    json.String(HexBytes(path));
+  }
+}
+
+void WriteFinding(JsonWriter& json, const Finding& finding) {
+  json.ObjectBegin();
+  json.Key("id");
+  json.String(finding.id);
+  json.Key("severity");
+  json.String(SeverityName(finding.severity));
+  json.Key("offset");
+  json.NumberOrNull(finding.offset);
+  json.Key("size");
+  json.Number(finding.size);
+  json.Key("text");
+  json.String(finding.text);
+  json.ObjectEnd();
+}
+
 void WriteFileJson(const FileResult& result, std::ostream& out) {
   JsonWriter json(out);
   const bool blockKept = result.analysis.success && result.analysis.blockProblem.empty();
-  json.Raw("{");
-  json.Key("schemaVersion", true);
+  json.ObjectBegin();
+  json.Key("schemaVersion");
   json.Number(JSON_SCHEMA_VERSION);
-  json.Key("path");
-  const std::string path = ValidUtf8(result.path);
-  json.String(path);
-  // A name that is not UTF-8 loses bytes in "path"; its exact bytes follow in hexadecimal.
-  if (path != result.path) {
-    json.Key("pathBytes");
-    json.String(HexBytes(result.path));
-  }
+  WritePath(json, result.path);
   json.Key("probe");
   json.Number(result.probe);
   json.Key("success");
@@ -346,17 +321,10 @@ void WriteFileJson(const FileResult& result, std::ostream& out) {
     json.String(result.FailureMessage());
   }
   json.Key("fileSize");
-  if (result.fileSize) {
-    json.Number(*result.fileSize);
-  } else {
-    json.Null();
-  }
+  json.NumberOrNull(result.fileSize);
   json.Key("blockSize");
-  if (blockKept) {
-    json.Number(result.analysis.block.size());
-  } else {
-    json.Null();
-  }
+  json.NumberOrNull(blockKept ? std::optional<std::uint64_t>(result.analysis.block.size())
+                              : std::nullopt);
   json.Key("items");
   ItemsWriter items(json);
   if (blockKept) {
@@ -367,7 +335,6 @@ void WriteFileJson(const FileResult& result, std::ostream& out) {
   items.Finish();
   json.Key("coverage");
   if (result.coverage) {
-    json.Raw("{");
     WriteCoverage(json, *result.coverage);
   } else {
     json.Null();
@@ -397,7 +364,14 @@ void WriteFileJson(const FileResult& result, std::ostream& out) {
   // What --check finds in the file, for the page to mark beside the items; a new key as well.
   json.Key("warnings");
   WriteFindings(json, result.findings);
-  json.Raw("}");
+  // What the decoder made of the image data; a new key too.
+  json.Key("picture");
+  if (result.picture) {
+    WritePicture(json, *result.picture);
+  } else {
+    json.Null();
+  }
+  json.ObjectEnd();
 }
 
 }  // namespace zda::dump

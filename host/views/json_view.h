@@ -6,13 +6,18 @@
 #include <ostream>
 
 #include "host/model/examine.h"
+#include "json_writer.h"
 
 namespace zda::dump {
 
 // The document of one file on one line, without a line end. Its bytes are those of the whole
 // document built as an nlohmann::ordered_json (members in the order above, an item's children
-// last) and dumped compactly with invalid UTF-8 replaced: nlohmann::json's serializer escapes
-// every text and formats every number; only the punctuation is written here.
+// last) and dumped compactly with invalid UTF-8 replaced (JsonWriter).
 void WriteFileJson(const FileResult& result, std::ostream& out);
+
+// The members "path" and, for a path that is not UTF-8, "pathBytes": its bytes in hexadecimal.
+void WritePath(JsonWriter& json, const std::string& path);
+// A finding as an object: "id", "severity", "offset" (or null), "size", "text".
+void WriteFinding(JsonWriter& json, const Finding& finding);
 
 }  // namespace zda::dump

@@ -344,6 +344,55 @@ std::string FindingsSection(const std::vector<Finding>& findings, bool colour) {
   return out;
 }
 
+std::string HexAndDecimal(std::uint64_t value) {
+  return Hex(value, std::max(4, HexDigits(value))) + " (" + std::to_string(value) + ")";
+}
+
+// Where decoding stopped, when it did not decode every pixel as the format says.
+std::string StopText(const picture::PictureSummary& summary) {
+  const picture::StopPlace& stop = summary.stop;
+  const std::string name(StopReasonName(stop.reason));
+  switch (stop.reason) {
+    case picture::StopReason::Complete:
+      return "no: every pixel decoded";
+    case picture::StopReason::NotDecoded:
+    case picture::StopReason::OverLimits:
+      return name + ": " + stop.detail;
+    default:
+      break;
+  }
+  std::string place = "at " + HexAndDecimal(stop.offset);
+  if (summary.pixelsDecoded != summary.pixelsNeeded) {
+    place += ", row " + std::to_string(stop.storedRow) + ", column " + std::to_string(stop.column);
+  }
+  if (stop.inPacket) place += ", packet " + std::to_string(stop.packetNumber);
+  return name + " " + place + ": " + stop.detail;
+}
+
+// What the decoder made of the image data: how much of it, where it stopped, its alpha and the
+// colour-map indices that point outside the map.
+std::string PictureSection(const PictureFacts& facts, bool colour) {
+  const picture::PictureSummary& summary = facts.summary;
+  std::string out =
+      Paint("picture of " + std::to_string(facts.header.width) + " x " +
+                std::to_string(facts.header.height) + " pixels, as zda-dump decodes it:",
+            BOLD, colour) +
+      "\n";
+  const bool complete = facts.Complete() || summary.pixelsNeeded == 0;
+  out += "  decoded  " +
+         Paint(std::to_string(summary.pixelsDecoded) + " of " +
+                   std::to_string(summary.pixelsNeeded) + " pixels",
+               complete ? GREEN : YELLOW, colour) +
+         "\n";
+  out += "  stopped  " + TerminalSafe(StopText(summary)) + "\n";
+  out += "  alpha    " + std::string(AlphaName(summary.alpha)) + "\n";
+  const picture::OutsideMap& outside = summary.outsideMap;
+  out += "  outside  " + std::to_string(outside.count) + " colour-map " +
+         (outside.count == 1 ? "index" : "indices") + " outside the map";
+  if (outside.count != 0) out += ", the first at " + HexAndDecimal(outside.firstOffset);
+  return out + "\n";
+}
+
 std::string ReportSection(const std::string& report, std::string_view fileName, bool colour) {
   std::string out = DisplayReport(report, fileName);
   if (!out.empty() && out.back() != '\n') out += '\n';
@@ -465,7 +514,12 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
     facts += ", failed";
   }
   out << Paint(facts + ")", DIM, colour) << "\n";
-  if (!result.analysis.success) return WriteFailure(result, colour, out);
+  if (!result.analysis.success) {
+    WriteFailure(result, colour, out);
+    if (!result.findings.empty()) out << "\n" << FindingsSection(result.findings, colour);
+    if (result.picture) out << "\n" << PictureSection(*result.picture, colour);
+    return;
+  }
   if (!result.analysis.blockProblem.empty()) return;
 
   const ItemColumns columns = MeasureColumns(result.analysis.block);
@@ -482,6 +536,7 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
     out << "\n" << CoverageSection(*result.coverage, *result.fileSize, columns.fields, colour);
   }
   if (!result.findings.empty()) out << "\n" << FindingsSection(result.findings, colour);
+  if (result.picture) out << "\n" << PictureSection(*result.picture, colour);
   if (result.analysis.report)
     out << "\n" << ReportSection(*result.analysis.report, result.fileName, colour);
 }

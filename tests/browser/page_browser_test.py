@@ -106,6 +106,51 @@ def tga_in_pieces() -> bytes:
     return header + bytes((at * 7 + at // 251) % 256 for at in range(512 * 1100 * 4))
 
 
+def tga_picture() -> bytes:
+    """A 48 x 32 run-length TGA file of 32-bit pixels stored from the top left: colour bands,
+    flat squares that make runs, and a disc of opaque pixels on transparent ones."""
+    width, height = 48, 32
+    body = bytearray(struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, width, height, 32,
+                                 0x28))
+    for y in range(height):
+        row = []
+        for x in range(width):
+            colour = (x * 5 % 256, 128 + (y * 4) % 128, (x * y) % 256)
+            if (x // 8 + y // 8) % 3 == 0:
+                colour = (200, 90, 40)
+            inside = (x - width / 2) ** 2 + (y - height / 2) ** 2 < (height / 2.2) ** 2
+            row.append(bytes(colour) + (b"\xff" if inside else b"\0"))
+        x = 0
+        while x < width:
+            same = 1
+            while x + same < width and same < 128 and row[x + same] == row[x]:
+                same += 1
+            if same > 1:
+                body += bytes([0x80 | (same - 1)]) + row[x]
+                x += same
+                continue
+            count = 1
+            while x + count < width and count < 128 and row[x + count] != row[x + count - 1]:
+                count += 1
+            body += bytes([count - 1]) + b"".join(row[x:x + count])
+            x += count
+    return bytes(body)
+
+
+def rle_packets(data, offset, pixels, size):
+    """The packets of TGA run-length data, each (offset, byte count, run, first pixel, pixels)."""
+    packets, pixel = [], 0
+    while pixel < pixels:
+        head = data[offset]
+        count = (head & 0x7F) + 1
+        run = bool(head & 0x80)
+        length = 1 + (size if run else count * size)
+        packets.append((offset, length, run, pixel, count))
+        offset += length
+        pixel += count
+    return packets
+
+
 def write_sparse_tga(path, width, height):
     """An uncompressed 32-bit TGA file whose image data is a hole."""
     with open(path, "wb") as out:
@@ -438,6 +483,14 @@ class Files:
         write_sparse_tga(path, 4096, 4097)
         return types.SimpleNamespace(
             url=self.page(path, "large.html", "--lang", "en", "--html-bytes", "all"))
+
+    @functools.cached_property
+    def picture(self):
+        data = tga_picture()
+        path = self.write("picture.tga", data)
+        return types.SimpleNamespace(
+            url=self.page(path, "picture.html", "--lang", "en"), data=data, width=48, height=32,
+            packets=rle_packets(data, 18, 48 * 32, 4), items=flat_items(self.model(path)))
 
     # Files whose analysis fails: a developer field past the developer area (the place inside the
     # file, bytes not read on both sides of it), a file cut short in its image data (the place
@@ -1113,6 +1166,92 @@ def expect_info(words):
     return check
 
 
+# The test reads the picture from a copy of its canvas, made for reading: the page's own canvas
+# is made for drawing, and reading it back again and again draws a warning in the console.
+CANVAS_COPY = """(() => {
+    const shown = document.getElementById('picture-canvas');
+    const copy = document.createElement('canvas');
+    copy.width = shown.width;
+    copy.height = shown.height;
+    const context = copy.getContext('2d', { willReadFrequently: true });
+    context.drawImage(shown, 0, 0);
+    return context;
+  })()"""
+
+
+# The picture: where a pixel lies on its canvas (the view fits the picture in the canvas, one
+# preview pixel at most 64 screen pixels), and what the canvas shows there.
+def picture_geometry(s, width, height):
+    box = s.driver.execute_script(
+        "const c = document.getElementById('picture-canvas');"
+        "return c.hidden ? null : [c.clientWidth, c.clientHeight];")
+    if not box:
+        raise AssertionError("the page shows no picture")
+    zoom = min(box[0] / width, box[1] / height, 64)
+    return zoom, (box[0] - width * zoom) / 2, (box[1] - height * zoom) / 2, box
+
+
+def pixel_point(s, width, height, x, y):
+    """The canvas point at the middle of picture pixel (x, y)."""
+    zoom, left, top, _ = picture_geometry(s, width, height)
+    return left + (x + 0.5) * zoom, top + (y + 0.5) * zoom
+
+
+def hover_pixel(s, width, height, x, y, click=False):
+    canvas = s.driver.find_element(By.ID, "picture-canvas")
+    px, py = pixel_point(s, width, height, x, y)
+    _, _, _, box = picture_geometry(s, width, height)
+    actions = ActionChains(s.driver).move_to_element_with_offset(
+        canvas, int(px - box[0] / 2), int(py - box[1] / 2))
+    (actions.click() if click else actions).perform()
+
+
+def canvas_area(s, width, height, x, y):
+    """The canvas's pixels inside picture pixel (x, y), a frame's width in from its edges."""
+    zoom, left, top, _ = picture_geometry(s, width, height)
+    margin = 4
+    return s.driver.execute_script(
+        "const [x, y, w, h] = arguments;"
+        "const data = " + CANVAS_COPY + ".getImageData(x, y, w, h).data;"
+        "const out = [];"
+        "for (let i = 0; i < data.length; i += 4) out.push([data[i], data[i + 1], data[i + 2]]);"
+        "return out;",
+        int(left + x * zoom) + margin, int(top + y * zoom) + margin,
+        max(1, int(zoom) - 2 * margin), max(1, int(zoom) - 2 * margin))
+
+
+def canvas_colour(s, width, height, x, y):
+    px, py = pixel_point(s, width, height, x, y)
+    return canvas_point(s, px, py)
+
+
+def canvas_point(s, x, y):
+    return s.driver.execute_script(
+        "return [..." + CANVAS_COPY + ".getImageData(arguments[0], arguments[1], 1, 1).data]"
+        ".slice(0, 3);", int(x), int(y))
+
+
+def near(colour, want, slack=8):
+    return all(abs(a - b) <= slack for a, b in zip(colour, want))
+
+
+def expect_pixel(x, y, start, end, path_words):
+    """The side pane on pixel (x, y), its bytes [start, end) selected in the hex view."""
+    def check(state):
+        problems = []
+        if state["title"] != f"Pixel ({x}, {y})":
+            problems.append(f"the info pane shows {state['title']!r}")
+        if (state["start"], state["end"]) != (start, end):
+            problems.append(f"bytes {state['start']}-{state['end']}, not {start}-{end}")
+        if state["cells"] != [start, end]:
+            problems.append(f"hex cells {state['cells']} highlighted, not {start}-{end}")
+        for word in path_words:
+            if word not in state["info"]:
+                problems.append(f"no {word!r} in the info pane")
+        return problems
+    return check
+
+
 # ---------------------------------------------------------------------------------------------
 # The scenarios, in the order a whole run takes them: each a function of the session that gives
 # its table of steps (a name, an action, a check of the state after it), its first step opening
@@ -1409,6 +1548,113 @@ def failures(s):
 
 
 @scenario
+def picture(s):
+    """The picture: a pixel selects its bytes, the hex cursor lights pixels, alpha alone."""
+    f = s.f.picture
+    width, height, data, packets = f.width, f.height, f.data, f.packets
+
+    def packet_of(x, y):
+        pixel = y * width + x  # stored from the top left
+        return next(p for p in packets if p[3] <= pixel < p[3] + p[4])
+
+    run = next(p for p in packets if p[2] and p[4] >= 3)
+    raw = next(p for p in packets if not p[2] and p[4] >= 3)
+    raw_x, raw_y = (raw[3] + 1) % width, (raw[3] + 1) // width
+    raw_byte = raw[0] + 1 + 4  # the second pixel's first byte
+    run_x, run_y = run[3] % width, run[3] // width
+    plain = {}
+
+    def remember():
+        for pixel in range(run[3], run[3] + run[4]):
+            at = (pixel % width, pixel // width)
+            plain[at] = canvas_colour(s, width, height, *at)
+        plain["other"] = canvas_colour(s, width, height, width - 1, height - 1)
+
+    def expect_lit(state):
+        problems = []
+        for pixel in range(run[3], run[3] + run[4]):
+            at = (pixel % width, pixel // width)
+            if near(canvas_colour(s, width, height, *at), plain[at], 2):
+                problems.append(f"pixel {at} of the run is not lit")
+        other = canvas_colour(s, width, height, width - 1, height - 1)
+        if not near(other, plain["other"], 2):
+            problems.append(f"a pixel outside the run is lit: {other}, not {plain['other']}")
+        return problems
+
+    def expect_alpha_alone(on):
+        def check(state):
+            inside = canvas_colour(s, width, height, width // 2, height // 2)
+            corner = canvas_colour(s, width, height, width - 1, height - 1)
+            if on and not (near(inside, (255, 255, 255)) and near(corner, (0, 0, 0))):
+                return [f"alpha alone shows {inside} inside the disc and {corner} outside"]
+            if not on and near(corner, (0, 0, 0)):
+                return ["a transparent pixel is drawn black, not over the checkerboard"]
+            return []
+        return check
+
+    return [
+        ("open a page with a picture", lambda: s.p.open(f.url),
+         both(expect_start, lambda state: [] if "48 × 32" in s.driver.find_element(
+             By.ID, "picture-facts").text else ["no size beside the picture"])),
+        ("hover a pixel of a raw packet: its own bytes",
+         lambda: hover_pixel(s, width, height, raw_x, raw_y),
+         expect_pixel(raw_x, raw_y, raw_byte, raw_byte + 4,
+                      ["Image Data", f"row {raw_y}", f"packet {packets.index(raw)}"])),
+        ("click a pixel of a run: the whole packet, and its hash",
+         lambda: hover_pixel(s, width, height, run_x, run_y, click=True),
+         both(expect_pixel(run_x, run_y, run[0], run[0] + run[1], ["run"]),
+              expect_hash(f"#pixel-{run_x}-{run_y}"))),
+        ("the pixel's hash reloads it",
+         lambda: (s.p.open(f.url + f"#pixel-{raw_x}-{raw_y}"), remember()),
+         expect_pixel(raw_x, raw_y, raw_byte, raw_byte + 4, [])),
+        ("the hex cursor on a run's header lights every pixel of the run",
+         lambda: s.p.click_byte(run[0]), both(expect_holder(f.items, run[0]), expect_lit)),
+        ("alpha alone", lambda: s.driver.find_element(By.ID, "alpha-only").click(),
+         expect_alpha_alone(True)),
+        ("alpha alone off", lambda: s.driver.find_element(By.ID, "alpha-only").click(),
+         expect_alpha_alone(False)),
+        ("zoom in and back", lambda: (s.driver.find_element(By.ID, "zoom-in").click(),
+                                      s.driver.find_element(By.ID, "zoom-fit").click()),
+         lambda state: []),
+    ]
+
+
+@scenario
+def picture_cut_short(s):
+    """A picture cut short: the pixels decoded, the rest hatched, the break marked."""
+    cut_url, cut_model = s.f.cut.url, s.f.cut.model
+    # 4 x 2 pixels of 24 bits from the bottom left, cut after the first stored row: the bottom
+    # row is decoded, the top one is not, and decoding broke at its first pixel.
+    width, height = 4, 2
+
+    def expect_cut(state):
+        problems = []
+        note = s.driver.find_element(By.ID, "picture-note").text
+        if "Decoding stopped" not in note:
+            problems.append(f"the note under the picture says {note!r}")
+        # Pixel (0, 1), whose byte the cursor stands on, is lit: (3, 1) is not.
+        if not near(canvas_colour(s, width, height, 3, 1), (11, 10, 9)):
+            problems.append(f"decoded pixel (3, 1) shows {canvas_colour(s, width, height, 3, 1)}")
+        for x in range(1, width):
+            area = canvas_area(s, width, height, x, 0)
+            if not any(near(colour, (0xA0, 0xA0, 0xA0), 24) for colour in area):
+                problems.append(f"pixel ({x}, 0) is not hatched")
+        zoom, left, top, _ = picture_geometry(s, width, height)
+        frame = canvas_point(s, left + zoom / 2, top - 1)
+        if not near(frame, (0xD5, 0x5E, 0x00), 40):
+            problems.append(f"the break is not marked: {frame} above pixel (0, 0)")
+        return problems
+
+    return [
+        ("a file cut short inside its image data", lambda: s.p.open(cut_url),
+         both(expect_place(s, cut_model), expect_cut)),
+        ("a pixel not decoded selects nothing",
+         lambda: hover_pixel(s, width, height, 2, 0, click=True),
+         expect_place(s, cut_model)),
+    ]
+
+
+@scenario
 def narrow_windows(s):
     """Narrow windows: last by default, as they change the window."""
     sample_url, sample_items = s.f.sample.url, s.f.sample.items
@@ -1505,6 +1751,7 @@ def screenshots(s):
         shot("page-failure.png", s.f.field.url + f"#item-{failure_item}"),
         shot("page-failure-dark.png", s.f.field.url + f"#item-{failure_item}", dark_mode=True),
         shot("page-narrow.png", sample.url + f"#item-{shot_item}", width=800),
+        shot("page-picture.png", s.f.picture.url + "#pixel-20-12"),
     ]
 
 
@@ -1588,7 +1835,7 @@ def main():
     if "screenshots" in names:
         print("screenshots: " + ", ".join(str(out / f"page-{kind}.png") for kind in (
             "light", "dark", "ja", "narrow", "failure", "failure-dark", "warnings",
-            "warnings-dark")))
+            "warnings-dark", "picture")))
     if failures:
         print(f"{len(failures)} problem(s)")
         return 1

@@ -10,7 +10,9 @@ if(TARGET zda-dump AND ZDA_BROWSER_TEST)
            COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/browser/page_browser_test.py
                    --dump $<TARGET_FILE:zda-dump> --samples ${PROJECT_SOURCE_DIR}/samples
                    --out ${CMAKE_BINARY_DIR}/page)
+  # Started first: the longest test, which would otherwise end the run alone.
   set_tests_properties(browser.html_page PROPERTIES
+    COST 1000
     LABELS browser
     SKIP_RETURN_CODE 77
     TIMEOUT 300)

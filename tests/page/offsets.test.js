@@ -36,7 +36,8 @@ test('hashes of the page', () => {
     ['#%30x10', { kind: 'byte', at: 16 }],  // escaped, as a browser may hand it over
     ['#', null], ['', null], ['#%', null], ['#item-1%E3%81', null], ['#item-', null],
     ['#item-x', null], ['#0x', null], ['#0x1g', null], ['#1A', null], ['#warning--1', null],
-    ['#Failure', null],
+    ['#Failure', null], ['#pixel-3-12', { kind: 'pixel', x: 3, y: 12 }], ['#pixel-3', null],
+    ['#pixel--1-2', null],
   ];
   for (const [text, want] of cases) assert.deepStrictEqual(parseHash(text), want, text);
 });

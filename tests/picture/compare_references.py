@@ -242,10 +242,14 @@ def main():
         """The verdicts of every reader on one file: (reader, count keys, failure or None)."""
         out = []
         p = props(path)
-        mine, p["ours"] = ours(args.dump, path)
         results = {"pillow": pillow(path), "magick": magick(path, p["fmt"])}
         if p["fmt"] == "tga":
             results["stb"] = stb(args.dump, path)
+        if all(theirs is None for theirs in results.values()):
+            # Nothing to compare with: our picture of a file that claims 65,535 x 65,535 pixels
+            # would be 16 GiB of RGBA written and read for nothing.
+            return [(reader, ["not read by it"], None) for reader in results]
+        mine, p["ours"] = ours(args.dump, path)
         for reader, theirs in results.items():
             if theirs is None:
                 out.append((reader, ["not read by it"], None))

@@ -301,6 +301,20 @@ TEST(PictureDecoder, LocatesTheBytesOfEachPixel) {
   EXPECT_EQ(decoder.PixelsOf(27).pixels, (std::vector<PixelSpan>{{0, 1, 2}}));
   EXPECT_EQ(decoder.PixelsOf(22).pixels, (std::vector<PixelSpan>{{0, 0, 2}}));
   EXPECT_EQ(decoder.PixelsOf(3).part, ByteUse::Part::Other);
+
+  // What a reader needs to do the same without the decoder: the layout, and the stream at the
+  // start of each stored row (the raw packet of the top row starts with it).
+  const PictureLayout layout = decoder.Layout();
+  EXPECT_EQ(layout.dataOffset, 18u);
+  EXPECT_EQ(layout.rowBytes, 6u);
+  EXPECT_TRUE(layout.runLength && !layout.topOrigin && !layout.mapped);
+  EXPECT_EQ(decoder.CheckpointStride(), 1u);
+  const std::vector<RowCheckpoint> rows = decoder.Checkpoints();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].offset, 18u);
+  EXPECT_EQ(rows[1].offset, 22u);
+  EXPECT_EQ(rows[1].remaining, 0u);
+  EXPECT_EQ(rows[1].packetNumber, 1u);
 }
 
 TEST(PictureDecoder, LocatesColourMapEntries) {

@@ -1,7 +1,8 @@
 // A stand-in plug-in for the tests of zda-dump --check: every call goes on to the real plug-in,
 // which the environment variable ZDA_FAULT_REAL_PLUGIN names, except the analysis of a file whose
 // name starts with "crash" (the process dies as of an access violation) or "hang" (the call never
-// returns). It is built for the tests only and never shipped.
+// returns, and ZDA_FAULT_HANG_MARKERS may tell so). It is built for the tests only and never
+// shipped.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +67,23 @@ const char* BaseName(const char* path) {
 #endif
 }
 
+// With ZDA_FAULT_HANG_MARKERS naming a folder, a file there named by the process's id tells a
+// test that the process is hanging, in the plug-in, from now on.
+void MarkHang() {
+  const char* folder = std::getenv("ZDA_FAULT_HANG_MARKERS");
+  if (folder == nullptr) return;
+#ifdef _WIN32
+  const unsigned long id = GetCurrentProcessId();
+#else
+  const unsigned long id = static_cast<unsigned long>(getpid());
+#endif
+  char path[4096];
+  std::snprintf(path, sizeof path, "%s/%lu", folder, id);
+  if (FILE* marker = std::fopen(path, "w")) std::fclose(marker);
+}
+
 [[noreturn]] void Hang() {
+  MarkHang();
   for (;;) {
 #ifdef _WIN32
     Sleep(1000);

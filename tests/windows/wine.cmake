@@ -103,4 +103,15 @@ if(TARGET zda-dump AND wine_bits EQUAL 64)
     ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>
     ZDA_DUMP_LINUX=${wine_native_dir}/zda-dump
     ZDA_FAULT_PLUGIN_WINDOWS=$<TARGET_FILE:zda_fault_plugin>)
+  # zda-dump.exe ended hard while its workers hang in that plug-in, by a Windows program that
+  # then looks for the workers left.
+  add_executable(zda_wine_processes ${CMAKE_CURRENT_LIST_DIR}/processes/zda_wine_processes.cpp)
+  target_compile_definitions(zda_wine_processes PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
+  target_link_libraries(zda_wine_processes PRIVATE zda_warnings)
+  target_link_options(zda_wine_processes PRIVATE -static -static-libgcc -static-libstdc++)
+  add_wine_test(zda-dump-workers)
+  set_property(TEST wine64.zda-dump-workers APPEND PROPERTY ENVIRONMENT
+    ZDA_DUMP_WINDOWS=$<TARGET_FILE:zda-dump>
+    ZDA_FAULT_PLUGIN_WINDOWS=$<TARGET_FILE:zda_fault_plugin>
+    ZDA_WINE_PROCESSES=$<TARGET_FILE:zda_wine_processes>)
 endif()

@@ -18,6 +18,8 @@
 #                      standard input, -o naming an input (zda_dump_arguments.sh)
 #   zda-dump-check     the Windows zda-dump's --check and its worker processes against the Linux
 #                      one, and a crash and a hang of the test plug-in (zda_dump_check.sh)
+#   zda-dump-workers   the Windows zda-dump ended hard while its workers hang leaves none of
+#                      them running (zda_dump_workers.sh)
 # Without the build's wine (or, for the dialog, Xvfb and ImageMagick) the test is skipped
 # (exit 77); under CI=true it fails instead.
 set -euo pipefail
@@ -277,10 +279,11 @@ test_dialog() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/zda_dump_arguments.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/zda_dump_check.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/zda_dump_workers.sh"
 
 case $test_name in
   interface | analysis-parity | zda-dump-parity | zda-dump-names | zda-dump-arguments | \
-    zda-dump-check) ;;
+    zda-dump-check | zda-dump-workers) ;;
   stack-cleanup) [[ $arch == win32 ]] || fail "stack-cleanup measures 32-bit calls only" ;;
   dialog)
     require xvfb-run xvfb

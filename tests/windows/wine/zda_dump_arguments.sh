@@ -43,7 +43,8 @@ test_zda_dump_arguments() {
   # folders out, and keeps a pattern that matches nothing as typed (a file it cannot open).
   arguments_dump "$dir" --probe --lang en '*.tga' '*.ras' 'none*.tga'
   arguments_expect 1 $'2 a.tga\n2 b.tga\n1 c.ras' \
-    'none*.tga: [ZDA_PLUGIN] File open error!' "--probe *.tga *.ras none*.tga"
+    $'none*.tga: [ZDA_PLUGIN] File open error!\n  file-not-opened: the file cannot be opened for reading (missing, a folder, a device, a pipe, or no permission)' \
+    "--probe *.tga *.ras none*.tga"
   arguments_dump "$dir" --probe "$(windows_path "$dir")\\?.RAS"
   arguments_expect 0 "1 $(windows_path "$dir")\\c.ras" "" "--probe Z:\\...\\?.RAS"
 

@@ -48,6 +48,20 @@ test_zda_dump_check() {
   mv "$ZDA_WINE_DIR/check.walked" "$ZDA_WINE_DIR/check.windows"
   compare_accounts "$ZDA_WINE_DIR/check.linux" "$ZDA_WINE_DIR/check.windows" "zda-dump --check -r"
 
+  # A wildcard that matches a folder stands for it, as a POSIX shell's would; a folder typed with /
+  # joins its files with /, never mixing the separators.
+  check_linux --check --lang en -r ras
+  check_windows --check --lang en -r 'r?s'
+  sed -i 's|\\|/|' "$ZDA_WINE_DIR/check.windows"
+  sort -o "$ZDA_WINE_DIR/check.linux" "$ZDA_WINE_DIR/check.linux"
+  sort -o "$ZDA_WINE_DIR/check.windows" "$ZDA_WINE_DIR/check.windows"
+  compare_checks "zda-dump --check -r r?s"
+  check_windows --check --lang en ./tga
+  if grep -v ' files: ' "$ZDA_WINE_DIR/check.windows" | grep -q '\\'; then
+    cat "$ZDA_WINE_DIR/check.windows" >&2
+    fail "zda-dump --check ./tga mixed the separators"
+  fi
+
   # A crash and a hang in the plug-in: their files fail, the others keep their lines and order.
   cp "$files/tga/small.tga" "$files/crash.tga"
   cp "$files/tga/small.tga" "$files/hang.tga"
