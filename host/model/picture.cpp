@@ -46,13 +46,16 @@ class ExaminedSource final : public picture::ByteSource {
   std::uint64_t size_;
 };
 
-// The bytes the result was read from; null when the file cannot be opened.
-std::unique_ptr<picture::ByteSource> SourceOf(const FileResult& result) {
+}  // namespace
+
+std::unique_ptr<picture::ByteSource> PictureSourceOf(const FileResult& result) {
   if (!result.bytes) return picture::FileSource::Open(ArgumentPath(result.readFrom));
   const std::optional<std::uint64_t> size = result.bytes->Size();
   if (!size) return nullptr;
   return std::make_unique<ExaminedSource>(*result.bytes, *size);
 }
+
+namespace {
 
 std::optional<picture::PictureHeader> HeaderFrom(const FileResult& result,
                                                  picture::ByteSource& source) {
@@ -67,14 +70,14 @@ std::optional<picture::PictureHeader> HeaderFrom(const FileResult& result,
 }  // namespace
 
 std::optional<picture::PictureHeader> PictureHeaderOf(const FileResult& result) {
-  const std::unique_ptr<picture::ByteSource> source = SourceOf(result);
+  const std::unique_ptr<picture::ByteSource> source = PictureSourceOf(result);
   if (!source) return std::nullopt;
   return HeaderFrom(result, *source);
 }
 
 void AddPicture(FileResult& result, PictureFor purpose, const picture::RowSink& sink) {
   result.picture.reset();
-  const std::unique_ptr<picture::ByteSource> source = SourceOf(result);
+  const std::unique_ptr<picture::ByteSource> source = PictureSourceOf(result);
   if (!source) return;
   const std::optional<picture::PictureHeader> header = HeaderFrom(result, *source);
   if (!header) return;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/model/block_decoder.h"
+#include "host/model/picture.h"
 #include "host/system/terminal_text.h"
 #include "json_view.h"
 #include "json_writer.h"
@@ -257,7 +258,9 @@ void WriteBytesIndex(std::ostream& out, const PagePlan& plan, std::uint64_t file
 void WritePicture(std::ostream& out, const FileResult& result) {
   PagePicture picture;
   if (result.fileSize.value_or(0) != 0 && result.probe != 0) {
-    picture = MakePagePicture(result.readFrom);
+    if (const std::unique_ptr<picture::ByteSource> source = PictureSourceOf(result)) {
+      picture = MakePagePicture(*source);
+    }
   }
   out << "<script type=\"application/json\" id=\"zda-picture\">"
       << (picture.shown ? picture.json : "null") << "</script>\n";
