@@ -388,6 +388,45 @@ TEST_F(HostCheckRulesTest, EachRuleFiresOnItsFixtureAndNoneOnSoundFiles) {
   }
 }
 
+// --check's worker spares the report, the coverage, the hint and the probe of a file the analysis
+// took, yet finds what the views find: the same findings, decoding, format and failure, on every
+// fixture, on a failure and on a file not recognised.
+TEST_F(HostCheckRulesTest, TheCheckExaminesAsTheViewsDoWithoutWhatItsLineOmits) {
+  std::vector<std::string> paths;
+  for (const RuleCase& row : Cases()) paths.push_back(dir_.Write(row.name, row.make()));
+  paths.push_back(dir_.Write("short.tga", Tga(TrueColor2x2(), {1, 2, 3}, false)));
+  paths.push_back(dir_.Write("renamed.dat", Tga(TrueColor2x2(), Bytes(12, 0), true)));
+  for (const char* sample : {"sample.tga", "sample.ras"}) {
+    paths.push_back((std::filesystem::path(ZDA_SOURCE_DIR) / "samples" / sample).string());
+  }
+  const auto same = [](const Finding& a, const Finding& b) {
+    return a.id == b.id && a.severity == b.severity && a.text == b.text && a.offset == b.offset &&
+           a.size == b.size;
+  };
+  for (const std::string& path : paths) {
+    const dump::FileResult views = dump::Examine(*plugin_, path);
+    const dump::FileResult check = dump::Examine(*plugin_, path, dump::FOR_CHECK);
+    EXPECT_TRUE(std::equal(views.findings.begin(), views.findings.end(), check.findings.begin(),
+                           check.findings.end(), same))
+        << path;
+    EXPECT_EQ(views.probe, check.probe) << path;
+    EXPECT_EQ(views.Succeeded(), check.Succeeded()) << path;
+    EXPECT_EQ(views.FailureMessage(), check.FailureMessage()) << path;
+    EXPECT_EQ(views.fileSize, check.fileSize) << path;
+    EXPECT_FALSE(check.analysis.report) << path;
+    EXPECT_FALSE(check.coverage) << path;
+    if (path.ends_with(".dat")) {
+      EXPECT_TRUE(views.diagnosis && views.diagnosis->tgaLook) << path;
+    }
+    if (views.diagnosis && check.diagnosis) {
+      EXPECT_EQ(views.diagnosis->text, check.diagnosis->text) << path;
+      EXPECT_FALSE(check.diagnosis->tgaLook) << path;
+    } else {
+      EXPECT_EQ(views.diagnosis.has_value(), check.diagnosis.has_value()) << path;
+    }
+  }
+}
+
 // The tree, --json (which the page draws) and --check say the same of every fixture: --json's
 // warnings are --check's reasons, the tree's checks section lists each of them in order, and
 // each mark beside a field names one of them and sits on the field its first byte is in.

@@ -5,12 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/model/diagnosis.h"
-#include "host/model/other_format.h"
-#include "host/model/picture.h"
+#include "host/model/examine.h"
 #include "host/model/rules.h"
 #include "host/model/tga_look.h"
-#include "host/system/arguments.h"
 #include "host/system/processes.h"
 
 namespace zda::dump {
@@ -25,10 +22,6 @@ constexpr std::size_t HEADER_LIMIT = 128;
 constexpr std::uint64_t RECORD_LIMIT = 64u << 20;
 
 constexpr char ANSWER_LETTERS[] = {'o', 'w', 'f', 's', 'r'};
-
-// ZDA_IsSupported's answers for the two formats.
-constexpr std::uint32_t PROBE_SUN_RASTER = 1;
-constexpr std::uint32_t PROBE_TGA = 2;
 
 // The numbers of a header line after its letter, all of them decimal and non-negative.
 std::optional<std::vector<std::uint64_t>> Numbers(std::string_view fields, std::size_t count) {
@@ -51,44 +44,13 @@ std::optional<std::vector<std::uint64_t>> Numbers(std::string_view fields, std::
   return numbers;
 }
 
-// The file as --check sees it: the analysis without a report (no rule needs it), the reason of
-// a failure, the size; the rules' findings, made in the one walk of the block that also tells
-// whether it decodes. The probe is asked only of a file the analysis did not take: for the others
-// its answer is the format the analysis found, by the same test of the same first bytes and name,
-// which spares each file an open and a read.
+// The file as --check sees it (FOR_CHECK): the analysis without a report, the reason of a
+// failure, the size, and the rules' findings.
 CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
-  FileResult result;
+  FileResult result = Examine(plugin, request.path, FOR_CHECK);
   result.path = request.shown;
-  result.readFrom = request.path;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(request.path), error);
-  if (!error) result.fileSize = size;
-  result.analysis = plugin.Analyze(request.path, false);
-  if (!result.analysis.success) {
-    result.probe = plugin.IsSupported(request.path);
-    if (result.probe == PROBE_ANSWER_TGA)
-      result.otherFormat = OtherFormatOfFile(ArgumentPath(request.path));
-    result.diagnosis =
-        Diagnose(PluginFileName(request.path), plugin.Language(), result.analysis.message);
-    if (result.diagnosis) AddPicture(result, PictureFor::RULES);
-    return JudgeFile(result, {});
-  }
-  result.probe = PROBE_TGA;
-  if (!result.analysis.blockProblem.empty()) return JudgeFile(result, {});
-  AddPicture(result, PictureFor::RULES);
-  const std::unique_ptr<FileBytes> bytes = OpenFileBytes(request.path);
-  BlockCheck check = CheckBlock(result, *bytes);
-  result.decodeError = check.decodeError;
-  result.readProblem = std::move(check.readProblem);
-  // Another format's signature makes a Color Map Type that is neither 0 nor 1; a file whose bytes
-  // the plug-in took for TGA by its name is then named by what it is.
-  for (const Finding& finding : check.findings) {
-    if (finding.id == std::string_view("tga-color-map-type-undefined")) {
-      result.otherFormat = OtherFormatOfFile(ArgumentPath(request.path));
-    }
-  }
-  if (check.sunRaster) result.probe = PROBE_SUN_RASTER;
-  return JudgeFile(result, std::move(check.findings));
+  std::vector<Finding> findings = std::move(result.findings);
+  return JudgeFile(result, std::move(findings));
 }
 
 // The extension of a path's name in lower case.
@@ -125,7 +87,7 @@ CheckResult Judge(Plugin& plugin, const WorkRequest& request, const WorkerSettin
 // with --as tga, one whose first bytes read as a TGA header.
 bool Taken(Plugin& plugin, const std::string& path, const WorkerSettings& settings) {
   if (ImageName(path) || plugin.IsSupported(path) != 0) return true;
-  return settings.aliases != nullptr && LookAsTga(ArgumentPath(path)).has_value();
+  return settings.aliases != nullptr && LookAsTga(*OpenFileBytes(path)).has_value();
 }
 
 WorkAnswer Work(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings) {

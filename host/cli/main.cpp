@@ -282,11 +282,12 @@ int RunRaw(Plugin& plugin, const Session& session, bool report) {
 
 // The one FILE of --html and --picture, examined and shown by its name on the command line;
 // nothing when it cannot be given to the plug-in (the reason said).
-std::optional<FileResult> ExamineOnlyFile(Plugin& plugin, const Session& session) {
+std::optional<FileResult> ExamineOnlyFile(Plugin& plugin, const Session& session,
+                                          const ExamineOptions& examine = {}) {
   const std::string& file = session.options.files.front();
   const std::string path = PathForPlugin(session, file);
   if (path.empty()) return std::nullopt;
-  FileResult result = Examine(plugin, path);
+  FileResult result = Examine(plugin, path, examine);
   result.path = file;
   return result;
 }
@@ -299,8 +300,6 @@ int RunHtml(Plugin& plugin, const Session& session) {
   std::optional<FileResult> examined = ExamineOnlyFile(plugin, session);
   if (!examined) return EXIT_SOME_FAILED;
   FileResult& result = *examined;
-  AddPicture(result);
-  AddFindings(result);
   // A failed analysis still gets its page: the reason, and the items read before the failure.
   const int status = result.Succeeded() ? EXIT_ALL_ANALYSED : EXIT_SOME_FAILED;
   if (!result.Succeeded()) {
@@ -358,12 +357,15 @@ std::string EncodePicture(FileResult& result, const picture::PictureHeader& head
   return bytes;
 }
 
+// --picture decodes the picture itself, row by row into the PNG; its line shows no finding.
+constexpr ExamineOptions DECODED_HERE{.findings = false, .picture = std::nullopt};
+
 // --picture: the decoded picture as PNG. Nothing is written when no pixel can be decoded; a
 // picture decoded in part is written as far as it goes, and the run fails.
 int RunPicture(Plugin& plugin, const Session& session) {
   const Options& options = session.options;
   const std::string& file = options.files.front();
-  std::optional<FileResult> examined = ExamineOnlyFile(plugin, session);
+  std::optional<FileResult> examined = ExamineOnlyFile(plugin, session, DECODED_HERE);
   if (!examined) return EXIT_SOME_FAILED;
   FileResult& result = *examined;
   if (!result.Succeeded()) ComplainOfFailure(file, result);
@@ -397,8 +399,6 @@ int RunAnalyses(Plugin& plugin, const Session& session, bool json, bool colour) 
     }
     FileResult result = Examine(plugin, path);
     result.path = file;
-    AddPicture(result);
-    AddFindings(result);
     // A failed analysis is told on stderr first, then its partial tree and reason follow.
     if (!result.analysis.success) ComplainOfFailure(file, result);
     if (json) {

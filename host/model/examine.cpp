@@ -6,6 +6,8 @@
 #include "host/system/arguments.h"
 #include "host/system/text_encoding.h"
 #include "other_format.h"
+#include "picture_rules.h"
+#include "rules.h"
 
 namespace zda::dump {
 
@@ -24,37 +26,6 @@ std::string FileResult::FailureMessage() const {
   return readProblem;
 }
 
-namespace {
-
-int HexDigits(std::uint64_t value) {
-  int digits = 1;
-  while (value >>= 4) ++digits;
-  return digits;
-}
-
-std::size_t DecimalDigits(std::uint64_t value) {
-  std::size_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
-}
-
-}  // namespace
-
-void ItemColumns::Widen(const Item& item) {
-  if (!item.levelMark && item.level == LEVEL_FIELD) ++fields;
-  if (item.offset) {
-    offsetDigits = std::max(offsetDigits, HexDigits(*item.offset));
-    offsetDecimal = std::max(offsetDecimal, DecimalDigits(*item.offset));
-  }
-  if (item.size) {
-    sizeDigits = std::max(sizeDigits, HexDigits(*item.size));
-    sizeDecimal = std::max(sizeDecimal, DecimalDigits(*item.size));
-  }
-}
-
 std::span<const std::uint8_t> ShownBlock(const FileResult& result) {
   if (result.analysis.success) return result.analysis.block;
   if (result.diagnosis) return result.diagnosis->partialBlock;
@@ -62,13 +33,7 @@ std::span<const std::uint8_t> ShownBlock(const FileResult& result) {
 }
 
 void DecodeAnalysis(FileResult& result) {
-  if (!result.analysis.success) {
-    // The records of a failed analysis end where it stopped: only the columns are measured.
-    if (!result.diagnosis) return;
-    (void)WalkBlock(ShownBlock(result), [&](const Item& item, int) { result.columns.Widen(item); });
-    return;
-  }
-  if (!result.analysis.blockProblem.empty()) return;
+  if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
   const std::span<const std::uint8_t> block = result.analysis.block;
   CoverageBuilder claims;
   bool named = false;
@@ -78,31 +43,86 @@ void DecodeAnalysis(FileResult& result) {
       named = true;
     }
     claims.Add(item, NameInBlock(block, item));
-    result.columns.Widen(item);
   });
   if (!result.decodeError && result.fileSize) result.coverage = claims.Compute(*result.fileSize);
 }
 
-FileResult Examine(Plugin& plugin, const std::string& path) {
+namespace {
+
+// Why the analysis failed, when zda-dump can tell, and for a file not recognised how it reads as
+// a TGA header.
+void ExplainFailure(Plugin& plugin, const std::string& path, const ExamineOptions& options,
+                    FileResult& result) {
+  if (!options.probe) result.probe = plugin.IsSupported(path);
+  if (result.probe == PROBE_ANSWER_TGA)
+    result.otherFormat = OtherFormatOfFile(*result.bytes, result.fileSize);
+  result.diagnosis = Diagnose(PluginFileName(path), plugin.Language(), result.analysis.message);
+  if (options.hint && result.diagnosis &&
+      result.diagnosis->failure.reason.id == ReasonId::FORMAT_NOT_RECOGNISED) {
+    result.diagnosis->tgaLook = LookAsTga(*result.bytes);
+  }
+}
+
+// The picture where the options ask for it: for the views, or where a rule of the pixels needs it.
+void AddPictureFor(const ExamineOptions& options, FileResult& result) {
+  if (options.picture) AddPicture(result, *options.picture);
+}
+
+// The rules' findings for a block that decoded; without the coverage's walk, the rules' own walk
+// tells whether the block decodes, and which format it describes.
+void ApplyRules(const ExamineOptions& options, FileResult& result) {
+  if (!result.analysis.success || !result.analysis.blockProblem.empty()) return;
+  if (options.coverage) {
+    if (options.findings && result.Succeeded()) {
+      BlockCheck check = CheckBlock(result, *result.bytes);
+      result.findings = std::move(check.findings);
+      result.readProblem = std::move(check.readProblem);
+    }
+    return;
+  }
+  BlockCheck check = CheckBlock(result, *result.bytes);
+  result.decodeError = std::move(check.decodeError);
+  result.readProblem = std::move(check.readProblem);
+  if (!options.probe && check.probe != 0) result.probe = check.probe;
+  // Another format's signature makes a Color Map Type that is neither 0 nor 1; a file whose bytes
+  // the plug-in took for TGA by its name is then named by what it is.
+  if (options.otherFormatOfTaken) {
+    for (const Finding& finding : check.findings) {
+      if (finding.id == std::string_view("tga-color-map-type-undefined")) {
+        result.otherFormat = OtherFormatOfFile(*result.bytes, result.fileSize);
+      }
+    }
+  }
+  if (options.findings) result.findings = std::move(check.findings);
+}
+
+}  // namespace
+
+FileResult Examine(Plugin& plugin, const std::string& path, const ExamineOptions& options) {
   FileResult result;
   result.path = path;
   result.readFrom = path;
-  result.probe = plugin.IsSupported(path);
+  result.bytes = OpenFileBytes(path);
+  if (options.probe) result.probe = plugin.IsSupported(path);
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(ArgumentPath(path), error);
   if (!error) result.fileSize = size;
-  result.analysis = plugin.Analyze(path, true);
+  result.analysis = plugin.Analyze(path, options.report);
   result.language = plugin.Language();
   if (!result.analysis.success) {
-    result.diagnosis = Diagnose(PluginFileName(path), plugin.Language(), result.analysis.message);
-    if (result.diagnosis &&
-        result.diagnosis->failure.reason.id == ReasonId::FORMAT_NOT_RECOGNISED) {
-      result.diagnosis->tgaLook = LookAsTga(ArgumentPath(path));
+    ExplainFailure(plugin, path, options, result);
+    AddPictureFor(options, result);
+    if (options.findings) {
+      if (std::optional<Finding> decoded = DecodedSizeFinding(result)) result.findings = {*decoded};
     }
-    if (result.probe == PROBE_ANSWER_TGA)
-      result.otherFormat = OtherFormatOfFile(ArgumentPath(path));
+    return result;
   }
-  DecodeAnalysis(result);
+  // A block the plug-in took is of one of its formats; a TGA file's unless the block says
+  // otherwise.
+  if (!options.probe) result.probe = plugin_interface::PROBE_TGA;
+  if (options.coverage) DecodeAnalysis(result);
+  AddPictureFor(options, result);
+  ApplyRules(options, result);
   return result;
 }
 

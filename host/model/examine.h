@@ -1,9 +1,10 @@
 // Everything zda-dump learns about one file: the probe answer, the analysis, whether its block
-// decodes and the coverage of the file by its fields. The items themselves are not kept: the
-// views walk the block again and write each item as it is read.
+// decodes, the coverage of the file by its fields and what the rules find. The items themselves
+// are not kept: the views walk the block again and write each item as it is read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,24 +13,12 @@
 #include "block_decoder.h"
 #include "coverage.h"
 #include "diagnosis.h"
+#include "file_bytes.h"
 #include "finding.h"
 #include "host/plugin/plugin.h"
 #include "picture.h"
 
 namespace zda::dump {
-
-// Widths of the tree's offset and size columns, wide enough for every item of the block, and the
-// count of fields the coverage names; measured in the walk that checks the block, so that the tree
-// needs no walk of its own before its first line.
-struct ItemColumns {
-  int offsetDigits = 4;  // hexadecimal
-  std::size_t offsetDecimal = 3;
-  int sizeDigits = 4;
-  std::size_t sizeDecimal = 3;
-  std::size_t fields = 0;
-
-  void Widen(const Item& item);
-};
 
 struct FileResult {
   std::string path;      // as given on the command line
@@ -40,12 +29,10 @@ struct FileResult {
   std::optional<std::uint64_t> fileSize;   // when the file could be measured
   std::optional<DecodeError> decodeError;  // the first record of the block that does not fit
   std::optional<Coverage> coverage;  // for a block that decoded completely, of a measured file
-  ItemColumns columns;               // of the items the walk of the block handed over
   // Why the plug-in failed, when it failed and zda-dump's analysis agrees with it; its partial
   // block is walked by the views as the block of a success is.
   std::optional<Diagnosis> diagnosis;
-  // What the rules of --check find in a file that succeeded, ordered by offset; filled only for
-  // the views that show them (AddFindings).
+  // What the rules of --check find in a file that succeeded, ordered by offset.
   std::vector<Finding> findings;
   // What the decoder makes of the image data, for the views and the rules of the pixels; filled
   // only where they need it (AddPicture).
@@ -58,17 +45,49 @@ struct FileResult {
   // the Color Map Type is undefined. Such a file fails as not-this-format.
   std::optional<std::string> otherFormat;
   std::uint32_t language = LANGUAGE_JAPANESE;  // of the plug-in's messages, for the views' texts
+  // The file's bytes, for every reader of them after the analysis: opened by zda-dump once, on
+  // the first read.
+  std::shared_ptr<FileBytes> bytes;
 
   bool Succeeded() const;
   // Why the file counts as failed, as UTF-8; empty when it succeeded.
   std::string FailureMessage() const;
 };
 
-FileResult Examine(Plugin& plugin, const std::string& path);
+// What an examination finds beside the analysis. The views show all of it; --check, whose line
+// shows neither the report, the coverage nor a hint, spares their cost (FOR_CHECK).
+struct ExamineOptions {
+  bool report = true;    // the plug-in's report beside its block
+  bool findings = true;  // the rules' findings
+  bool coverage = true;  // the coverage of the file by the fields, and the level-0 item's name
+  bool hint = true;      // for a file the plug-in does not recognise, how it reads as a TGA header
+  // false: the probe is asked only of a file the analysis did not take; for the others its answer
+  // is the format the block describes, which the probe finds by the same test of the same first
+  // bytes and name, sparing each file an open and a read by the plug-in.
+  bool probe = true;
+  // The picture decoded into result.picture: for the views, or only where a rule of the pixels
+  // needs it (RULES); none where the caller decodes it itself.
+  std::optional<PictureFor> picture = PictureFor::VIEWS;
+  // A file the plug-in took whose Color Map Type is undefined is named by another format's
+  // signature, as one it took for TGA by its name alone.
+  bool otherFormatOfTaken = false;
+};
 
-// Checks the block of a successful analysis, measures the file's coverage and sizes the tree's
-// columns, in one walk. For a failed analysis with a diagnosis, sizes the columns of the items
-// read before the failure.
+// --check's examination: the findings, from the one walk of the block that tells whether it
+// decodes, and the picture only where a rule of the pixels judges it.
+inline constexpr ExamineOptions FOR_CHECK{.report = false,
+                                          .findings = true,
+                                          .coverage = false,
+                                          .hint = false,
+                                          .probe = false,
+                                          .picture = PictureFor::RULES,
+                                          .otherFormatOfTaken = true};
+
+// The analysis of the file at path (the copy of standard input for "-") and all the options ask
+// for; result.path is path until the caller names the file as it was given.
+FileResult Examine(Plugin& plugin, const std::string& path, const ExamineOptions& options = {});
+
+// Checks the block of a successful analysis and measures the file's coverage, in one walk.
 void DecodeAnalysis(FileResult& result);
 
 // The block the views walk: the plug-in's block of a success, the records written before the

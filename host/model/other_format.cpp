@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <string_view>
 
 namespace zda::dump {
@@ -80,15 +79,12 @@ std::optional<std::string> OtherFormat(std::span<const unsigned char> bytes,
   return std::nullopt;
 }
 
-std::optional<std::string> OtherFormatOfFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::array<char, LOOKED_AT> buffer{};
-  in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  const auto got = static_cast<std::size_t>(in.gcount());
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (got == 0 || error) return std::nullopt;
-  return OtherFormat(std::span(reinterpret_cast<const unsigned char*>(buffer.data()), got), size);
+std::optional<std::string> OtherFormatOfFile(FileBytes& file,
+                                             std::optional<std::uint64_t> fileSize) {
+  std::array<std::uint8_t, LOOKED_AT> buffer{};
+  const std::size_t got = file.ReadAt(0, buffer);
+  if (got == 0 || !fileSize) return std::nullopt;
+  return OtherFormat(std::span(buffer.data(), got), *fileSize);
 }
 
 }  // namespace zda::dump

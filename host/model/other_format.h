@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+
+#include "file_bytes.h"
 
 namespace zda::dump {
 
@@ -20,7 +21,8 @@ inline constexpr std::uint32_t PROBE_ANSWER_TGA = 2;
 std::optional<std::string> OtherFormat(std::span<const unsigned char> bytes,
                                        std::uint64_t fileSize);
 
-// The same for the file at path.
-std::optional<std::string> OtherFormatOfFile(const std::filesystem::path& path);
+// The same for a file of fileSize bytes (none when it was not measured).
+std::optional<std::string> OtherFormatOfFile(FileBytes& file,
+                                             std::optional<std::uint64_t> fileSize);
 
 }  // namespace zda::dump

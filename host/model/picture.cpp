@@ -32,6 +32,31 @@ std::optional<picture::PictureFormat> FormatWithHeader(std::span<const std::uint
   return tga ? picture::PictureFormat::Tga : picture::PictureFormat::SunRaster;
 }
 
+// The file's bytes through the examination's one open of it, as the decoder reads them.
+class ExaminedSource final : public picture::ByteSource {
+ public:
+  ExaminedSource(FileBytes& bytes, std::uint64_t size) : bytes_(bytes), size_(size) {}
+  [[nodiscard]] std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return bytes_.ReadAt(offset, out);
+  }
+  [[nodiscard]] std::uint64_t Size() const override { return size_; }
+
+ private:
+  FileBytes& bytes_;
+  std::uint64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<picture::ByteSource> PictureSourceOf(const FileResult& result) {
+  if (!result.bytes) return picture::FileSource::Open(ArgumentPath(result.readFrom));
+  const std::optional<std::uint64_t> size = result.bytes->Size();
+  if (!size) return nullptr;
+  return std::make_unique<ExaminedSource>(*result.bytes, *size);
+}
+
+namespace {
+
 std::optional<picture::PictureHeader> HeaderFrom(const FileResult& result,
                                                  picture::ByteSource& source) {
   const std::optional<picture::PictureFormat> format = FormatWithHeader(ShownBlock(result));
@@ -45,16 +70,14 @@ std::optional<picture::PictureHeader> HeaderFrom(const FileResult& result,
 }  // namespace
 
 std::optional<picture::PictureHeader> PictureHeaderOf(const FileResult& result) {
-  const std::unique_ptr<picture::FileSource> source =
-      picture::FileSource::Open(ArgumentPath(result.readFrom));
+  const std::unique_ptr<picture::ByteSource> source = PictureSourceOf(result);
   if (!source) return std::nullopt;
   return HeaderFrom(result, *source);
 }
 
 void AddPicture(FileResult& result, PictureFor purpose, const picture::RowSink& sink) {
   result.picture.reset();
-  const std::unique_ptr<picture::FileSource> source =
-      picture::FileSource::Open(ArgumentPath(result.readFrom));
+  const std::unique_ptr<picture::ByteSource> source = PictureSourceOf(result);
   if (!source) return;
   const std::optional<picture::PictureHeader> header = HeaderFrom(result, *source);
   if (!header) return;

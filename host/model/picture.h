@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "host/picture/byte_source.h"
 #include "host/picture/picture_decoder.h"
 #include "host/picture/picture_header.h"
 
@@ -31,6 +33,10 @@ enum class PictureFor : std::uint8_t { VIEWS, RULES };
 // shown for it (the analysis's, or the items read before a failure) holds the whole header of the
 // format the analysis found; nothing otherwise.
 std::optional<picture::PictureHeader> PictureHeaderOf(const FileResult& result);
+
+// The bytes of the file the result was read from, for a decoder: through the examination's one
+// open of the file where it has one. Null when the file cannot be opened.
+std::unique_ptr<picture::ByteSource> PictureSourceOf(const FileResult& result);
 
 // Decodes the picture into result.picture, handing each row to sink as it is made. Leaves it empty
 // when the header is not known, the file cannot be read, or (for RULES) no rule needs the pixels.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "examine.h"
+#include "file_bytes.h"
 #include "finding.h"
 
 namespace zda::dump {
@@ -46,34 +47,19 @@ struct FailureKind {
 // zda-dump's own failure ids, for the documents.
 std::span<const FailureKind> CheckFailureKinds();
 
-// Bytes of the analysed file, for the rules that read what the block points at.
-class FileBytes {
- public:
-  virtual ~FileBytes() = default;
-  // Reads up to out.size() bytes at offset; the count read (less at the end of the file, 0 on
-  // an error).
-  virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
-};
-
-// The file at path, opened on its first read; reads of a file that cannot be opened read nothing.
-std::unique_ptr<FileBytes> OpenFileBytes(const std::string& path);
-
 // The rules' findings for a file whose analysis succeeded and whose block decoded, ordered by
 // offset; none for any other file. bytes reads the file the block describes.
 std::vector<Finding> CheckFile(const FileResult& result, FileBytes& bytes);
 
-// The rules' findings for the views of a file (the tree, --json, the page), kept in
-// result.findings: the same as --check finds, from the file the result was read from.
-void AddFindings(FileResult& result);
-
 // The same for a successful analysis whose block was not walked yet: the findings (none when the
-// block does not decode), whether it decodes, and whether it describes a Sun raster file, from one
-// walk of the block. A file that no longer holds the bytes the analysis measured (cut short by
-// another process while the rules read it, or failing to read) gets no findings but the reason.
+// block does not decode), whether it decodes, and the support answer of the format it describes
+// (0 for neither), from one walk of the block. A file that no longer holds the bytes the analysis
+// measured (cut short by another process while the rules read it, or failing to read) gets no
+// findings but the reason.
 struct BlockCheck {
   std::vector<Finding> findings;
   std::optional<DecodeError> decodeError;
-  bool sunRaster = false;
+  std::uint32_t probe = 0;
   std::string readProblem;
 };
 BlockCheck CheckBlock(const FileResult& result, FileBytes& bytes);

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+
+#include "file_bytes.h"
 
 namespace zda::dump {
 
@@ -20,6 +21,6 @@ struct TgaLook {
 
 // The header's look when the first 18 bytes read as a plausible TGA header whose image data fits
 // the file, or when the file ends in a TGA 2.0 footer; empty otherwise.
-std::optional<TgaLook> LookAsTga(const std::filesystem::path& file);
+std::optional<TgaLook> LookAsTga(FileBytes& file);
 
 }  // namespace zda::dump

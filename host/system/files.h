@@ -1,13 +1,15 @@
 // The file system as zda-dump needs it beyond std::filesystem: files that replace others in one
-// step, private folders for the copy of standard input, files known across their names.
-// files_posix.cpp and files_windows.cpp implement it.
+// step, private folders for the copy of standard input, files known across their names, and files
+// opened once for reading. files_posix.cpp and files_windows.cpp implement it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace zda::dump {
@@ -57,5 +59,26 @@ void RemoveDirectoryQuietly(const std::filesystem::path& path);
 std::FILE* OpenListFile(const std::filesystem::path& path);
 // Standard input as bytes, for a list given as -.
 void ReadStandardInputAsBytes();
+
+// A file opened for reading, once, for every read of its bytes: the file an analysis
+// examines is opened by zda-dump no more than once, whatever reads it.
+class ReadOnlyFile {
+ public:
+  // Null when the file cannot be opened.
+  static std::unique_ptr<ReadOnlyFile> Open(const std::filesystem::path& path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // Reads up to out.size() bytes at offset; the count read (less at the end of the file, 0 on
+  // an error).
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out);
+  // The size of the file now; empty when it cannot be measured.
+  std::optional<std::uint64_t> Size();
+
+ private:
+  explicit ReadOnlyFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;  // a descriptor, or a HANDLE on Windows
+};
 
 }  // namespace zda::dump

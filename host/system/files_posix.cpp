@@ -1,5 +1,5 @@
 // Linux: files are replaced by rename, private folders come from mkdtemp (mode 0700) under TMPDIR
-// or /tmp with files opened O_EXCL in them, and large files are read through mmap.
+// or /tmp with files opened O_EXCL in them, and a file opened for reading is read with pread.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,5 +149,34 @@ std::FILE* OpenListFile(const std::filesystem::path& path) {
 }
 
 void ReadStandardInputAsBytes() {}
+
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return nullptr;
+  return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(file));
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  close(static_cast<int>(handle_));
+}
+
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = pread(static_cast<int>(handle_), out.data() + done, out.size() - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return 0;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::optional<std::uint64_t> ReadOnlyFile::Size() {
+  struct stat status {};
+  if (fstat(static_cast<int>(handle_), &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
 
 }  // namespace zda::dump

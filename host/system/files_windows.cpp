@@ -1,9 +1,10 @@
-// Windows: files are replaced with MoveFileEx, private folders are made only if new, and large
-// files are read through a view of a file mapping.
+// Windows: files are replaced with MoveFileEx, private folders are made only if new, and a file
+// opened for reading is read with ReadFile at the place given with each read.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -215,6 +216,42 @@ std::FILE* OpenListFile(const std::filesystem::path& path) {
 
 void ReadStandardInputAsBytes() {
   (void)_setmode(_fileno(stdin), _O_BINARY);
+}
+
+std::unique_ptr<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(reinterpret_cast<std::intptr_t>(file)));
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    // The place of each read is given with it, as pread does.
+    OVERLAPPED place{};
+    const std::uint64_t at = offset + done;
+    place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), out.data() + done, want, &got, &place)) {
+      return GetLastError() == ERROR_HANDLE_EOF ? done : 0;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+std::optional<std::uint64_t> ReadOnlyFile::Size() {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size)) return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 }  // namespace zda::dump

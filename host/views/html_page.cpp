@@ -1,14 +1,13 @@
 #include "html_page.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <streambuf>
 #include <string_view>
 #include <utility>
 
 #include "host/model/block_decoder.h"
-#include "host/system/arguments.h"
+#include "host/model/picture.h"
 #include "host/system/terminal_text.h"
 #include "json_view.h"
 #include "json_writer.h"
@@ -259,7 +258,9 @@ void WriteBytesIndex(std::ostream& out, const PagePlan& plan, std::uint64_t file
 void WritePicture(std::ostream& out, const FileResult& result) {
   PagePicture picture;
   if (result.fileSize.value_or(0) != 0 && result.probe != 0) {
-    picture = MakePagePicture(result.readFrom);
+    if (const std::unique_ptr<picture::ByteSource> source = PictureSourceOf(result)) {
+      picture = MakePagePicture(*source);
+    }
   }
   out << "<script type=\"application/json\" id=\"zda-picture\">"
       << (picture.shown ? picture.json : "null") << "</script>\n";
@@ -292,14 +293,15 @@ HtmlPage::HtmlPage(const FileResult& result, PageBytes mode, std::string lang)
 bool HtmlPage::Open(std::string* reason) {
   const std::uint64_t fileSize = result_.fileSize.value_or(0);
   if (fileSize == 0) return true;
-  file_.open(ArgumentPath(result_.readFrom), std::ios::binary);
-  if (!file_) {
+  // The file the examination opened, or opened here for a result that read none.
+  file_ = result_.bytes ? result_.bytes : OpenFileBytes(result_.readFrom);
+  const std::optional<std::uint64_t> size = file_->Size();
+  if (!size) {
     *reason = "cannot read the file's bytes";
     return false;
   }
   // A file that changed since it was analysed would not give the bytes the model describes.
-  file_.seekg(0, std::ios::end);
-  if (!file_ || static_cast<std::uint64_t>(file_.tellg()) != fileSize) {
+  if (*size != fileSize) {
     *reason = "the file changed while it was read";
     return false;
   }
@@ -311,11 +313,12 @@ bool HtmlPage::WriteBytes(std::ostream& out, std::string* reason) {
   PieceWriter pieces(out);
   std::string bytes;
   for (const ByteRange& window : plan_.windows) {
-    file_.seekg(static_cast<std::streamoff>(window.offset));
     for (std::uint64_t done = 0; done < window.size;) {
       const std::uint64_t part = std::min(CHUNK, window.size - done);
       bytes.resize(static_cast<std::size_t>(part));
-      if (!file_.read(bytes.data(), static_cast<std::streamsize>(part))) {
+      const std::span<std::uint8_t> into(reinterpret_cast<std::uint8_t*>(bytes.data()),
+                                         bytes.size());
+      if (file_->ReadAt(window.offset + done, into) != into.size()) {
         *reason = "cannot read the file's bytes at " + std::to_string(window.offset + done);
         return false;
       }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,7 +60,7 @@ class HtmlPage {
   const FileResult& result_;
   std::string lang_;
   PagePlan plan_;
-  std::ifstream file_;
+  std::shared_ptr<FileBytes> file_;
 };
 
 }  // namespace zda::dump

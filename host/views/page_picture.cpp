@@ -8,7 +8,6 @@
 #include "host/picture/byte_source.h"
 #include "host/picture/picture_decoder.h"
 #include "host/picture/picture_header.h"
-#include "host/system/arguments.h"
 
 namespace zda::dump {
 
@@ -144,15 +143,13 @@ std::uint32_t PreviewStep(std::uint32_t width, std::uint32_t height, std::uint64
   return static_cast<std::uint32_t>(step);
 }
 
-PagePicture MakePagePicture(const std::string& path) {
+PagePicture MakePagePicture(picture::ByteSource& source) {
   PagePicture page;
-  const auto source = picture::FileSource::Open(ArgumentPath(path));
-  if (!source) return page;
-  const auto header = picture::ReadPictureHeader(*source);
+  const auto header = picture::ReadPictureHeader(source);
   if (!header) return page;
   const std::uint32_t step = PreviewStep(header->width, header->height, PAGE_PREVIEW_PIXELS);
   PreviewSampler sampler(header->width, header->height, step);
-  picture::PictureDecoder decoder(*header, *source);
+  picture::PictureDecoder decoder(*header, source);
   const picture::PictureSummary summary =
       decoder.Decode([&](const picture::PictureRow& row) { sampler.Take(row); });
   const bool decoded = summary.stop.reason != StopReason::NotDecoded &&

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/picture/byte_source.h"
+
 namespace zda::dump {
 
 // A preview holds at most this many pixels: a 4,096 x 4,096 picture shows one pixel in four each
@@ -24,7 +26,7 @@ struct PagePicture {
   std::string preview;  // the preview's pixels, rows top to bottom: RGB, or RGBA where alpha varies
 };
 
-// Decodes the picture of the file at path, as far as its bytes go.
-[[nodiscard]] PagePicture MakePagePicture(const std::string& path);
+// Decodes the picture in source's bytes, as far as they go.
+[[nodiscard]] PagePicture MakePagePicture(picture::ByteSource& source);
 
 }  // namespace zda::dump

@@ -120,6 +120,44 @@ std::string Range(std::uint64_t offset, std::uint64_t size) {
          std::to_string(last) + "), " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
 }
 
+std::size_t DecimalDigits(std::uint64_t value) {
+  std::size_t digits = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+// Widths of the offset and size columns, wide enough for every item of the block, and the count
+// of fields the coverage names.
+struct ItemColumns {
+  int offsetDigits = 4;  // hexadecimal
+  std::size_t offsetDecimal = 3;
+  int sizeDigits = 4;
+  std::size_t sizeDecimal = 3;
+  std::size_t fields = 0;
+
+  void Widen(const Item& item) {
+    if (!item.levelMark && item.level == LEVEL_FIELD) ++fields;
+    if (item.offset) {
+      offsetDigits = std::max(offsetDigits, HexDigits(*item.offset));
+      offsetDecimal = std::max(offsetDecimal, DecimalDigits(*item.offset));
+    }
+    if (item.size) {
+      sizeDigits = std::max(sizeDigits, HexDigits(*item.size));
+      sizeDecimal = std::max(sizeDecimal, DecimalDigits(*item.size));
+    }
+  }
+};
+
+// The columns of the items of block, measured in a walk of their own before the first line.
+ItemColumns MeasureColumns(std::span<const std::uint8_t> block) {
+  ItemColumns columns;
+  (void)WalkBlock(block, [&](const Item& item, int) { columns.Widen(item); });
+  return columns;
+}
+
 std::size_t OffsetWidth(const ItemColumns& columns) {
   return 2 + static_cast<std::size_t>(columns.offsetDigits) + 2 + columns.offsetDecimal;
 }
@@ -407,7 +445,8 @@ void WriteFailure(const FileResult& result, bool colour, std::ostream& out) {
     return;
   }
   const Diagnosis& diagnosis = *result.diagnosis;
-  TreeWriter writer(result.columns, colour);
+  const ItemColumns columns = MeasureColumns(diagnosis.partialBlock);
+  TreeWriter writer(columns, colour);
   out << writer.Heading();
   (void)WalkBlock(diagnosis.partialBlock,
                   [&](const Item& item, int depth) { out << writer.Line(item, depth); });
@@ -483,7 +522,8 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
   }
   if (!result.analysis.blockProblem.empty()) return;
 
-  TreeWriter writer(result.columns, colour, result.findings);
+  const ItemColumns columns = MeasureColumns(result.analysis.block);
+  TreeWriter writer(columns, colour, result.findings);
   out << writer.Heading();
   // Whether the block decodes is known already: the walk's answer is in result.decodeError.
   (void)WalkBlock(result.analysis.block,
@@ -493,8 +533,7 @@ void WriteTree(const FileResult& result, bool colour, std::ostream& out) {
     return;
   }
   if (result.coverage && result.fileSize) {
-    out << "\n"
-        << CoverageSection(*result.coverage, *result.fileSize, result.columns.fields, colour);
+    out << "\n" << CoverageSection(*result.coverage, *result.fileSize, columns.fields, colour);
   }
   if (!result.findings.empty()) out << "\n" << FindingsSection(result.findings, colour);
   if (result.picture) out << "\n" << PictureSection(*result.picture, colour);

@@ -21,6 +21,8 @@ inline constexpr std::uint32_t TGA_FOOTER_SIZE = 26;
 inline constexpr std::uint32_t TGA_FOOTER_DEVELOPER_OFFSET_AT = 4;
 inline constexpr std::uint32_t TGA_FOOTER_SIGNATURE_AT = 8;
 inline constexpr std::uint32_t TGA_SIGNATURE_SIZE = 18;
+inline constexpr char TGA_SIGNATURE[] = "TRUEVISION-XFILE.";  // and its NUL
+static_assert(sizeof TGA_SIGNATURE == TGA_SIGNATURE_SIZE);
 inline constexpr char TGA_SIGNATURE_PREFIX[] = "TRUEVISION-";
 inline constexpr std::uint32_t TGA_SIGNATURE_PREFIX_LENGTH = sizeof TGA_SIGNATURE_PREFIX - 1;
 

@@ -54,6 +54,13 @@ ssize_t ReadAfterCut(const char* symbol, int descriptor, void* buffer, size_t co
   return real != nullptr ? real(descriptor, buffer, count) : -1;
 }
 
+ssize_t ReadAtAfterCut(const char* symbol, int descriptor, void* buffer, size_t count, off_t offset,
+                       const void* caller) {
+  CutWhenReachedBy(descriptor, offset + static_cast<off_t>(count), caller);
+  const auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>(symbol);
+  return real != nullptr ? real(descriptor, buffer, count, offset) : -1;
+}
+
 void* MapThenCut(const char* symbol, void* address, size_t length, int protection, int flags,
                  int descriptor, off_t offset, const void* caller) {
   const auto real = Real<void* (*)(void*, size_t, int, int, int, off_t)>(symbol);
@@ -67,6 +74,10 @@ void* MapThenCut(const char* symbol, void* address, size_t length, int protectio
 
 extern "C" __attribute__((visibility("default"))) ssize_t ReadCut(int, void*,
                                                                   size_t) __asm__("read");
+extern "C" __attribute__((visibility("default"))) ssize_t ReadAtCut(int, void*, size_t,
+                                                                    off_t) __asm__("pread");
+extern "C" __attribute__((visibility("default"))) ssize_t ReadAt64Cut(int, void*, size_t,
+                                                                      off_t) __asm__("pread64");
 extern "C" __attribute__((visibility("default"))) void* MapCut(void*, size_t, int, int, int,
                                                                off_t) __asm__("mmap");
 extern "C" __attribute__((visibility("default"))) void* Map64Cut(void*, size_t, int, int, int,
@@ -74,6 +85,14 @@ extern "C" __attribute__((visibility("default"))) void* Map64Cut(void*, size_t, 
 
 ssize_t ReadCut(int descriptor, void* buffer, size_t count) {
   return ReadAfterCut("read", descriptor, buffer, count, __builtin_return_address(0));
+}
+
+ssize_t ReadAtCut(int descriptor, void* buffer, size_t count, off_t offset) {
+  return ReadAtAfterCut("pread", descriptor, buffer, count, offset, __builtin_return_address(0));
+}
+
+ssize_t ReadAt64Cut(int descriptor, void* buffer, size_t count, off_t offset) {
+  return ReadAtAfterCut("pread64", descriptor, buffer, count, offset, __builtin_return_address(0));
 }
 
 void* MapCut(void* address, size_t length, int protection, int flags, int descriptor,
