@@ -182,10 +182,17 @@ TEST(TgaExtensionAreaTest, SoftwareVersionTextIgnoresTheNumericLocale) {
       std::filesystem::path(ZDA_PLUGIN_FILE).parent_path() / "test-locales";
   const std::string name = "de_DE.UTF-8";
   if (!std::filesystem::exists(localeDir / name / "LC_NUMERIC")) {
+    // Made beside its place and moved there whole, as two runs of the suite at once (ctest's and
+    // memcheck's) may both make it: the second move finds the first's and leaves it be.
+    const std::filesystem::path scratch = localeDir / (name + "." + std::to_string(::getpid()));
     const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + (localeDir / name).string() + "' >/dev/null 2>&1";
+        "localedef -i de_DE -f UTF-8 '" + scratch.string() + "' >/dev/null 2>&1";
     std::filesystem::create_directories(localeDir);
-    if (std::system(command.c_str()) != 0) {
+    const bool made = std::system(command.c_str()) == 0;
+    std::error_code ignored;
+    if (made) std::filesystem::rename(scratch, localeDir / name, ignored);
+    std::filesystem::remove_all(scratch, ignored);
+    if (!made) {
       const char* ci = std::getenv("CI");
       const std::string why =
           "localedef cannot make de_DE.UTF-8 (as root: apt-get install locales)";
