@@ -60,7 +60,11 @@ function(write_if_changed path text)
   file(WRITE "${path}" "${text}")
 endfunction()
 
-set(script "// The page of zda-dump --html, joined from host/page/ by cmake/join_page.cmake.\n")
+# The script's first line says what it is; the file page's by default.
+if(NOT HEADER)
+  set(HEADER "The page of zda-dump --html, joined from host/page/ by cmake/join_page.cmake.")
+endif()
+set(script "// ${HEADER}\n")
 string(APPEND script "'use strict';\n\n(function () {\n")
 foreach(module IN LISTS MODULES)
   file(READ "${SOURCE_DIR}/${module}" text)

@@ -7,7 +7,8 @@
 # i386_packages: the 32-bit builds' tests, once the i386 architecture is added (scripts/setup-i386):
 # 32-bit wine for the win32 build, the i686 cross compiler and test libraries for linux-i686.
 # qemu_packages: from the backports suite, only where the kernel runs no i386 programs itself.
-base_packages=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev libstb-dev)
+base_packages=(cmake make g++ libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev libstb-dev
+  libssl-dev)
 test_packages=(
   "${base_packages[@]}" python3 libbenchmark-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
@@ -18,7 +19,7 @@ test_packages=(
   lintian scdoc zip unzip dpkg-dev fakeroot file bash-completion zsh fish
   python3-jsonschema parallel jq nodejs python3-pil
 )
-i386_packages=(wine32:i386 g++-i686-linux-gnu libgtest-dev:i386 libgmock-dev:i386)
+i386_packages=(wine32:i386 g++-i686-linux-gnu libgtest-dev:i386 libgmock-dev:i386 libssl-dev:i386)
 qemu_packages=(qemu-user)
 
 # Prints the packages of the list given as arguments that are not installed.

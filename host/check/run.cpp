@@ -4,12 +4,16 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <sstream>
 
 #include "host/system/arguments.h"
 #include "host/system/checked_output.h"
 #include "host/system/console.h"
+#include "host/system/output_file.h"
 #include "host/system/processes.h"
 #include "host/system/terminal_text.h"
+#include "host/system/text_encoding.h"
+#include "report_record.h"
 
 namespace zda::dump {
 
@@ -45,6 +49,7 @@ struct Slot {
   Answer answer = Answer::OK;
   bool notRecognised = false;
   std::string line;
+  std::optional<ReportEntry> entry;  // with --report
 };
 
 struct Worker {
@@ -109,6 +114,7 @@ class CheckRunner {
     ClearProgress();
     summary_.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     WriteOut(settings_.json ? SummaryJson(summary_) : SummaryLine(summary_));
+    if (!settings_.report.empty() && !WriteReport()) return EXIT_FLAGGED;
     // A check of nothing passes nothing: a CI job whose folder holds no image, or only textures
     // under other names, hears of it. (A shard of a short list may hold nothing: the other shards
     // judge the files.)
@@ -180,7 +186,37 @@ class CheckRunner {
                   : result.verdict == Verdict::WARN ? Answer::WARN
                                                     : Answer::OK;
     slot.notRecognised = result.notRecognised;
-    slot.line = settings_.json ? CheckJson(result) : CheckLine(result, settings_.colour);
+    slot.line = settings_.json      ? CheckJson(result)
+                : settings_.summary ? CheckSummaryLine(result, settings_.colour)
+                                    : CheckLine(result, settings_.colour);
+    if (!settings_.report.empty()) slot.entry = ReportEntryOf(result);
+  }
+
+  // The report of the whole run, in the place of the file it names once it is written whole.
+  bool WriteReport() {
+    RunFacts facts = settings_.facts;
+    facts.processors = ProcessorCount();
+    facts.jobs = static_cast<unsigned>(jobs_);
+    facts.seconds = summary_.seconds;
+    facts.leftOut = summary_.leftOut;
+    std::ostringstream text;
+    if (ReportIsCsv(settings_.report)) {
+      WriteReportCsv(text, entries_);
+    } else {
+      WriteReportHtml(text, entries_, facts);
+    }
+    const std::string bytes = text.str();
+    std::string reason;
+    std::unique_ptr<ReplacingFile> file =
+        ReplacingFile::Open(ArgumentPath(settings_.report), &reason);
+    if (file && std::fwrite(bytes.data(), 1, bytes.size(), file->Stream()) != bytes.size()) {
+      reason = "a write failed";
+      file.reset();
+    }
+    if (file && file->Commit(&reason)) return true;
+    std::fprintf(stderr, "zda-dump: cannot write the report %s: %s\n",
+                 DisplayArgument(settings_.report).c_str(), TerminalSafe(reason).c_str());
+    return false;
   }
 
   // A worker that cannot start (a limit on processes) leaves the check to those that did: said
@@ -248,6 +284,7 @@ class CheckRunner {
         cleared = true;
         WriteOut(slot.line);
         summary_.Count(VerdictOfAnswer(slot.answer), slot.notRecognised);
+        if (slot.entry) entries_.push_back(std::move(*slot.entry));
       } else {
         ++summary_.leftOut;
       }
@@ -315,7 +352,16 @@ class CheckRunner {
       worker.secondsPerFile =
           worker.secondsPerFile <= 0 ? seconds : 0.8 * worker.secondsPerFile + 0.2 * seconds;
       worker.currentSince = now;
+      std::optional<ReportEntry> entry;
+      if (!settings_.report.empty() && answer->answer != Answer::SKIP) {
+        entry = DecodeReportEntry(answer->entry);
+        if (!entry) {
+          Replace(worker, nullptr, "");  // an answer it cannot have meant
+          return;
+        }
+      }
       if (Slot* slot = Find(answer->position)) {
+        slot->entry = std::move(entry);
         slot->done = true;
         slot->answer = answer->answer;
         slot->notRecognised = answer->notRecognised;
@@ -415,6 +461,7 @@ class CheckRunner {
   int failedStarts_ = 0;
   std::string lastStartFailure_;
   CheckSummary summary_;
+  std::vector<ReportEntry> entries_;  // with --report, in list order
   Clock::time_point started_;
   Clock::time_point lastProgress_;
   bool progress_;
@@ -439,6 +486,45 @@ std::optional<Shard> ParseShard(const std::string& text) {
   return shard;
 }
 
+bool ReportIsCsv(const std::string& path) {
+  std::string extension = ArgumentPath(path).extension().string();
+  for (char& character : extension) {
+    if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+  }
+  return extension == ".csv";
+}
+
+namespace {
+
+// The folder of --pages, made when it is not there; false, said, when it cannot be.
+bool MakePagesFolder(const std::string& pages) {
+  std::error_code error;
+  std::filesystem::create_directories(ArgumentPath(pages), error);
+  if (!error && std::filesystem::is_directory(ArgumentPath(pages), error)) return true;
+  std::fprintf(stderr, "zda-dump: cannot make the folder of --pages %s: %s\n",
+               DisplayArgument(pages).c_str(),
+               TerminalSafe(error ? error.message() : "not a folder").c_str());
+  return false;
+}
+
+// The link from the report's folder to the pages' folder, as a URL path ending in '/'.
+std::string PagesLink(const std::string& report, const std::string& pages) {
+  std::error_code error;
+  const std::filesystem::path from =
+      std::filesystem::absolute(ArgumentPath(report), error).parent_path();
+  const std::filesystem::path to = std::filesystem::absolute(ArgumentPath(pages), error);
+  std::filesystem::path relative = to.lexically_relative(from);
+  if (relative.empty()) relative = to;
+  std::string link;
+  for (const std::filesystem::path& part : relative) {
+    if (part.empty() || part == ".") continue;
+    link += UrlPath(ValidUtf8(PathArgument(part))) + "/";
+  }
+  return link.empty() ? "./" : link;
+}
+
+}  // namespace
+
 int RunCheck(const CheckSettings& settings, const std::vector<std::string>& files,
              const std::string& stdinPath, const std::filesystem::path& plugin, const char* argv0) {
   CheckSettings chosen = settings;
@@ -456,6 +542,19 @@ int RunCheck(const CheckSettings& settings, const std::vector<std::string>& file
       "--lang",         chosen.language, chosen.colour ? "--color=always" : "--color=never"};
   if (chosen.json) arguments.push_back("--json");
   if (chosen.asTga) arguments.insert(arguments.end(), {"--as", "tga"});
+  if (chosen.summary) arguments.push_back("--summary");
+  // The report carries every file's checksum.
+  if (chosen.checksum || !chosen.report.empty()) arguments.push_back("--checksum");
+  if (!chosen.report.empty()) arguments.push_back("--check-worker-entries");
+  if (!chosen.pages.empty()) {
+    if (!MakePagesFolder(chosen.pages)) {
+      AbandonOutput();
+      return EXIT_CANNOT_RUN;
+    }
+    arguments.insert(arguments.end(), {"--pages", chosen.pages});
+    if (!chosen.report.empty()) chosen.facts.pagesLink = PagesLink(chosen.report, chosen.pages);
+  }
+  chosen.facts.date = UtcNow();
   CheckRunner runner(chosen, inputs, stdinPath, std::move(arguments), SelfProgram(argv0));
   const int status = runner.Run();
   // A check that could not run leaves the file of -o as it was: its last report is not lost to

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/system/files.h"
+#include "host/views/collection_report.h"
 #include "inputs.h"
 #include "worker.h"
 
@@ -39,6 +40,13 @@ struct CheckSettings {
   bool colour = false;
   bool asTga = false;           // --as tga: the workers show the files to the plug-in as TGA files
   std::string language = "en";  // of the plug-in's messages: "en" or "ja"
+  bool summary = false;         // --summary: each line says what the file is
+  bool checksum = false;        // --checksum: the SHA-256 of every file in its JSON line
+  std::string report;           // --report: the report's file, HTML or CSV by its extension
+  std::string pages;            // --pages: the folder each file's page is written to
+  // What the report says of the run that only the command line knows: the versions, the plug-in,
+  // the command; RunCheck adds the date, the processors and the times.
+  RunFacts facts;
   // The file of -o, when it names an existing regular file: a file of the walk or the list that
   // is this one stops the check before anything is written.
   std::string output;
@@ -46,6 +54,9 @@ struct CheckSettings {
 };
 
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 60;
+
+// Whether --report names a CSV file (by its extension, in any case); else it is an HTML page.
+bool ReportIsCsv(const std::string& path);
 
 // The exit status: 0 when no file failed (nor warned, with FailOn::WARN), 1 otherwise, 2 when the
 // list cannot be read or the workers cannot start. FILE "-" is read from stdinPath.

@@ -5,10 +5,18 @@
 #include <filesystem>
 #include <vector>
 
+#include <fstream>
+
 #include "host/model/examine.h"
+#include "host/model/image_facts.h"
 #include "host/model/rules.h"
 #include "host/model/tga_look.h"
+#include "host/system/arguments.h"
 #include "host/system/processes.h"
+#include "host/system/sha256.h"
+#include "host/system/terminal_text.h"
+#include "host/views/html_page.h"
+#include "report_record.h"
 
 namespace zda::dump {
 
@@ -44,13 +52,55 @@ std::optional<std::vector<std::uint64_t>> Numbers(std::string_view fields, std::
   return numbers;
 }
 
+// The SHA-256 of every byte of the file, read through the examination's one open of it; nothing
+// when a read fails or the file is not as long as it was when measured.
+std::optional<std::string> Sha256Of(FileBytes& bytes) {
+  const std::optional<std::uint64_t> size = bytes.Size();
+  if (!size) return std::nullopt;
+  Sha256 hash;
+  std::vector<std::uint8_t> buffer(1 << 20);
+  for (std::uint64_t done = 0; done < *size;) {
+    const std::size_t got = bytes.ReadAt(done, buffer);
+    if (got == 0) return std::nullopt;
+    hash.Update(std::span<const std::uint8_t>(buffer.data(), got));
+    done += got;
+  }
+  const std::array<std::uint8_t, 32> digest = hash.Finish();
+  if (!hash.Ok()) return std::nullopt;
+  return HexDigest(digest);
+}
+
 // The file as --check sees it (FOR_CHECK): the analysis without a report, the reason of a
-// failure, the size, and the rules' findings.
-CheckResult CheckOne(Plugin& plugin, const WorkRequest& request) {
+// failure, the size, the rules' findings and what its header says it is.
+CheckResult CheckOne(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings) {
   FileResult result = Examine(plugin, request.path, FOR_CHECK);
   result.path = request.shown;
   std::vector<Finding> findings = std::move(result.findings);
-  return JudgeFile(result, std::move(findings));
+  CheckResult judged = JudgeFile(result, std::move(findings));
+  judged.image = ImageFactsOf(result);
+  if (settings.checksum && result.bytes) judged.sha256 = Sha256Of(*result.bytes);
+  return judged;
+}
+
+// --pages: the file's page, as --html writes it, under its name in the folder. False, said on
+// stderr, when it cannot be written.
+bool WritePage(Plugin& plugin, const WorkRequest& request, const std::string& path,
+               const WorkerSettings& settings) {
+  FileResult result = Examine(plugin, path);
+  result.path = request.shown;
+  const std::filesystem::path file =
+      ArgumentPath(settings.pages) / PageFileName(request.position, request.shown);
+  HtmlPage page(result, PageBytes::AUTO, settings.language);
+  std::string reason;
+  if (page.Open(&reason)) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) reason = "cannot create the file";
+    if (out && page.Write(out, &reason)) return true;
+  }
+  const std::string line =
+      "zda-dump: no page for " + DisplayArgument(request.shown) + ": " + reason + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return false;
 }
 
 // The extension of a path's name in lower case.
@@ -68,19 +118,20 @@ bool ImageName(const std::string& path) {
   return extension == ".tga" || extension == ".ras";
 }
 
-// The file judged, with --as tga under its ".tga" name.
-CheckResult Judge(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings) {
-  if (settings.aliases == nullptr || LowerExtension(request.path) == ".tga") {
-    return CheckOne(plugin, request);
-  }
-  std::string reason;
+// The file judged, with --as tga under its ".tga" name; its page written with --pages.
+CheckResult Judge(Plugin& plugin, const WorkRequest& request, const WorkerSettings& settings,
+                  bool* paged) {
   WorkRequest aliased = request;
-  aliased.path = settings.aliases->Alias(request.path, &reason);
-  if (aliased.path.empty()) {
-    return FailedFile(request.position, request.shown, FAIL_ANALYSIS_FAILED,
-                      "cannot show the file under a .tga name: " + reason);
+  if (settings.aliases != nullptr && LowerExtension(request.path) != ".tga") {
+    std::string reason;
+    aliased.path = settings.aliases->Alias(request.path, &reason);
+    if (aliased.path.empty()) {
+      return FailedFile(request.position, request.shown, FAIL_ANALYSIS_FAILED,
+                        "cannot show the file under a .tga name: " + reason);
+    }
   }
-  return CheckOne(plugin, aliased);
+  if (!settings.pages.empty()) *paged = WritePage(plugin, request, aliased.path, settings);
+  return CheckOne(plugin, aliased, settings);
 }
 
 // Whether a file met in a folder is one of its images: one named so, one the plug-in takes, or,
@@ -98,13 +149,21 @@ WorkAnswer Work(Plugin& plugin, const WorkRequest& request, const WorkerSettings
     answer.answer = Answer::SKIP;
     return answer;
   }
-  CheckResult judged = Judge(plugin, request, settings);
+  bool paged = false;
+  CheckResult judged = Judge(plugin, request, settings, &paged);
   judged.position = request.position;
   answer.answer = judged.verdict == Verdict::OK     ? Answer::OK
                   : judged.verdict == Verdict::WARN ? Answer::WARN
                                                     : Answer::FAIL;
   answer.notRecognised = judged.notRecognised;
-  answer.line = settings.json ? CheckJson(judged) : CheckLine(judged, settings.colour);
+  answer.line = settings.json      ? CheckJson(judged)
+                : settings.summary ? CheckSummaryLine(judged, settings.colour)
+                                   : CheckLine(judged, settings.colour);
+  if (settings.entries) {
+    ReportEntry entry = ReportEntryOf(judged);
+    entry.page = paged;
+    answer.entry = EncodeReportEntry(entry);
+  }
   return answer;
 }
 
@@ -124,7 +183,8 @@ std::string EncodeRequest(const WorkRequest& request) {
 std::string EncodeAnswer(const WorkAnswer& answer) {
   return std::string(1, ANSWER) + " " + ANSWER_LETTERS[static_cast<std::size_t>(answer.answer)] +
          " " + std::to_string(answer.position) + " " + (answer.notRecognised ? "1" : "0") + " " +
-         std::to_string(answer.line.size()) + "\n" + answer.line;
+         std::to_string(answer.line.size()) + " " + std::to_string(answer.entry.size()) + "\n" +
+         answer.line + answer.entry;
 }
 
 std::optional<std::string_view> RecordReader::Header() {
@@ -185,24 +245,28 @@ std::optional<WorkAnswer> RecordReader::NextAnswer() {
     }
   }
   const auto numbers =
-      kind < std::size(ANSWER_LETTERS) ? Numbers(header->substr(3), 3) : std::nullopt;
+      kind < std::size(ANSWER_LETTERS) ? Numbers(header->substr(3), 4) : std::nullopt;
   if (!numbers || (*numbers)[1] > 1) {
     broken_ = true;
     return std::nullopt;
   }
-  if ((*numbers)[2] > RECORD_LIMIT) {
+  if ((*numbers)[2] > RECORD_LIMIT || (*numbers)[3] > RECORD_LIMIT) {
     broken_ = true;
     return std::nullopt;
   }
   const std::size_t payload = consumed_ + header->size() + 1;
   const auto lineSize = static_cast<std::size_t>((*numbers)[2]);
-  if (buffer_.size() - payload < lineSize) return std::nullopt;
+  const auto entrySize = static_cast<std::size_t>((*numbers)[3]);
+  if (buffer_.size() - payload < lineSize || buffer_.size() - payload - lineSize < entrySize) {
+    return std::nullopt;
+  }
   WorkAnswer answer;
   answer.answer = static_cast<Answer>(kind);
   answer.position = (*numbers)[0];
   answer.notRecognised = (*numbers)[1] == 1;
   answer.line = buffer_.substr(payload, lineSize);
-  consumed_ = payload + lineSize;
+  answer.entry = buffer_.substr(payload + lineSize, entrySize);
+  consumed_ = payload + lineSize + entrySize;
   Compact();
   return answer;
 }

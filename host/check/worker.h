@@ -30,7 +30,8 @@ struct WorkAnswer {
   Answer answer = Answer::READY;
   std::uint64_t position = 0;
   bool notRecognised = false;
-  std::string line;  // the output for the file, with its line end
+  std::string line;   // the output for the file, with its line end
+  std::string entry;  // with --report: its entry in the report (EncodeReportEntry); else empty
 };
 
 std::string EncodeRequest(const WorkRequest& request);
@@ -61,6 +62,11 @@ class RecordReader {
 struct WorkerSettings {
   bool json = false;
   bool colour = false;
+  bool summary = false;         // --summary: the line says what the file is
+  bool checksum = false;        // the SHA-256 of every file judged
+  bool entries = false;         // each answer carries the file's entry of the report
+  std::string pages;            // --pages: the folder each file's page is written to; "" for none
+  std::string language = "en";  // of the pages
   // --as tga: each named file is shown to the plug-in under a ".tga" name, and a folder's file
   // that the plug-in does not take is taken when its first bytes read as a TGA header.
   TgaAliases* aliases = nullptr;

@@ -500,6 +500,10 @@ int RunCheckParent(const Session& session, const Loaded& loaded, const char* arg
   settings.language = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
   settings.output = options.output;
   settings.asTga = options.as == ShowAs::TGA;
+  settings.facts.dumpVersion = ZDA_DUMP_VERSION;
+  settings.facts.pluginFile = DisplayFilesystemPath(loaded.pluginFile);
+  const std::string version = Cp932ToUtf8Lossy(loaded.plugin->Info().versionText);
+  settings.facts.pluginVersion = version.substr(0, version.find_first_of("\r\n"));
   if (!options.output.empty() && IsNewOrRegularFile(ArgumentPath(options.output))) {
     settings.outputIdentity = IdentifyFile(ArgumentPath(options.output));
   }
@@ -508,7 +512,17 @@ int RunCheckParent(const Session& session, const Loaded& loaded, const char* arg
 
 int RunCheckWorkerMode(const Session& session, const Loaded& loaded) {
   if (!OpenOutput(session.options)) return EXIT_USAGE;
-  return RunCheckWorker(*loaded.plugin, {session.options.json, loaded.colour, session.aliases});
+  const Options& options = session.options;
+  WorkerSettings settings;
+  settings.json = options.json;
+  settings.colour = loaded.colour;
+  settings.summary = options.checks.summary;
+  settings.checksum = options.checks.checksum;
+  settings.entries = options.workerEntries;
+  settings.pages = options.checks.pages;
+  settings.language = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
+  settings.aliases = session.aliases;
+  return RunCheckWorker(*loaded.plugin, settings);
 }
 
 int RunListing(const Session& session, const Loaded& loaded, Mode mode) {

@@ -13,6 +13,7 @@
 #include "host/build_config.h"
 #include "host/plugin/plugin_location.h"
 #include "host/system/arguments.h"
+#include "host/system/shell_word.h"
 #include "host/system/stdin_file.h"
 #include "host/system/terminal_text.h"
 
@@ -76,6 +77,38 @@ std::string PluginLookupHelp() {
          PLUGIN_FILE_NAME + " next to zda-dump" + installed + ".";
 }
 
+// The options of --check that a worker is given too: they need --check or --check-worker.
+void AddReportOptions(CLI::App& app, Options& options) {
+  CheckSettings& settings = options.checks;
+  std::vector<CLI::Option*> added = {
+      app.add_flag("--summary", settings.summary,
+                   "With --check: one line a file saying what it is, as file(1) does: the format "
+                   "and its version, W x H, the depth, the compression, then the ids of the "
+                   "reasons it warns or fails")
+          ->excludes("--json"),
+      app.add_flag("--checksum", settings.checksum,
+                   "With --check --json: the SHA-256 of every file, as the key sha256"),
+      app.add_option("--report", settings.report,
+                     "With --check: also write a report of the whole run to this file: one "
+                     "self-contained HTML page, or a CSV table when its name ends in .csv")
+          ->type_name("FILE"),
+      app.add_option("--pages", settings.pages,
+                     "With --check: write each file's page, as --html writes it, into this folder "
+                     "(made when missing), linked from the --report page")
+          ->type_name("DIR"),
+  };
+  app.final_callback([&options, added] {
+    for (CLI::Option* option : added) {
+      if (option->count() > 0 && !options.check && !options.worker) {
+        throw CLI::RequiresError(option->get_name(), "--check");
+      }
+    }
+    if (options.checks.checksum && !options.json && !options.worker) {
+      throw CLI::RequiresError("--checksum", "--json");
+    }
+  });
+}
+
 // --check and the options that go with it; otherModes are the options --check excludes.
 void AddCheckOptions(CLI::App& app, Options& options, const std::vector<CLI::Option*>& otherModes) {
   CheckSettings& settings = options.checks;
@@ -125,6 +158,8 @@ void AddCheckOptions(CLI::App& app, Options& options, const std::vector<CLI::Opt
       ->transform(Choice<FailOn>({{"fail", FailOn::FAIL}, {"warn", FailOn::WARN}}));
   // The parent starts zda-dump again with this option for each worker; not for users.
   app.add_flag("--check-worker", options.worker)->group("");
+  app.add_flag("--check-worker-entries", options.workerEntries)->group("")->needs("--check-worker");
+  AddReportOptions(app, options);
   app.final_callback([&options] {
     if (options.checks.walk.filesFrom == "-" &&
         std::count(options.files.begin(), options.files.end(), "-") > 0) {
@@ -251,6 +286,10 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& arguments, O
     return EXIT_USAGE;
   }
   options.mode = ChooseMode(options);
+  options.checks.facts.commandLine = "zda-dump";
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    options.checks.facts.commandLine += " " + ShellWord(arguments[i]);
+  }
   // The PNG file is written as -o's file is, and held to the same rules.
   if (options.mode == Mode::PICTURE && options.picture != "-") options.output = options.picture;
   return std::nullopt;

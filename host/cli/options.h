@@ -35,7 +35,8 @@ struct Options {
   bool probe = false;
   bool version = false;
   bool check = false;
-  bool worker = false;  // --check-worker: a worker of a --check run, not for users
+  bool worker = false;         // --check-worker: a worker of a --check run, not for users
+  bool workerEntries = false;  // --check-worker-entries: its answers carry the report's entries
   PageBytes htmlBytes = PageBytes::AUTO;
   std::string picture;  // --picture: the PNG file to write, - for stdout
   std::string output;   // -o: instead of stdout; --picture's file, when not stdout

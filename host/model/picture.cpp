@@ -75,6 +75,11 @@ std::optional<picture::PictureHeader> PictureHeaderOf(const FileResult& result) 
   return HeaderFrom(result, *source);
 }
 
+std::optional<picture::PictureHeader> PictureHeaderOf(const FileResult& result,
+                                                      picture::ByteSource& source) {
+  return HeaderFrom(result, source);
+}
+
 void AddPicture(FileResult& result, PictureFor purpose, const picture::RowSink& sink) {
   result.picture.reset();
   const std::unique_ptr<picture::ByteSource> source = PictureSourceOf(result);

@@ -33,6 +33,9 @@ enum class PictureFor : std::uint8_t { VIEWS, RULES };
 // shown for it (the analysis's, or the items read before a failure) holds the whole header of the
 // format the analysis found; nothing otherwise.
 std::optional<picture::PictureHeader> PictureHeaderOf(const FileResult& result);
+// The same, read from a source of the file's bytes the caller holds.
+std::optional<picture::PictureHeader> PictureHeaderOf(const FileResult& result,
+                                                      picture::ByteSource& source);
 
 // The bytes of the file the result was read from, for a decoder: through the examination's one
 // open of the file where it has one. Null when the file cannot be opened.

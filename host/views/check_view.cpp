@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "host/model/picture_rules.h"
 #include "host/system/terminal_text.h"
@@ -18,6 +19,8 @@ bool UnreadableReason(std::string_view id) {
   return id == "file-not-opened" || id == "file-not-measured";
 }
 
+}  // namespace
+
 std::string_view VerdictName(Verdict verdict) {
   switch (verdict) {
     case Verdict::OK:
@@ -29,6 +32,8 @@ std::string_view VerdictName(Verdict verdict) {
   }
   return "fail";
 }
+
+namespace {
 
 // Green, yellow, red: the colours a terminal gives to passing, doubtful and failing.
 const char* VerdictColour(Verdict verdict) {
@@ -118,12 +123,21 @@ CheckResult FailedFile(std::uint64_t position, const std::string& path, const ch
   return failed;
 }
 
-std::string CheckLine(const CheckResult& result, bool colour) {
+namespace {
+
+// The verdict, coloured when colour is on, padded to one width, and the path.
+std::string VerdictAndPath(const CheckResult& result, bool colour) {
   const std::string_view verdict = VerdictName(result.verdict);
   std::string line = colour ? VerdictColour(result.verdict) + std::string(verdict) + "\x1B[0m"
                             : std::string(verdict);
   line.append(5 - verdict.size(), ' ');
-  line += DisplayArgument(result.path);
+  return line + DisplayArgument(result.path);
+}
+
+}  // namespace
+
+std::string CheckLine(const CheckResult& result, bool colour) {
+  std::string line = VerdictAndPath(result, colour);
   const char* separator = ": ";
   std::size_t shown = 0;
   for (const Finding& finding : result.reasons) {
@@ -134,6 +148,53 @@ std::string CheckLine(const CheckResult& result, bool colour) {
   }
   if (result.reasons.size() > shown) {
     line += "; and " + std::to_string(result.reasons.size() - shown) + " more";
+  }
+  return line + "\n";
+}
+
+namespace {
+
+// Every key always, null where the header was not read, so that a table of the lines has its
+// columns.
+void WriteImageFacts(JsonWriter& json, const std::optional<ImageFacts>& image) {
+  for (const auto& [key, text] : {std::pair{"format", &ImageFacts::format},
+                                  std::pair{"formatVersion", &ImageFacts::formatVersion}}) {
+    json.Key(key);
+    if (image) {
+      json.String((*image).*text);
+    } else {
+      json.Null();
+    }
+  }
+  for (const auto& [key, number] :
+       {std::pair{"width", &ImageFacts::width}, std::pair{"height", &ImageFacts::height},
+        std::pair{"depth", &ImageFacts::depth}}) {
+    json.Key(key);
+    json.NumberOrNull(image ? std::optional<std::uint64_t>((*image).*number) : std::nullopt);
+  }
+  json.Key("compression");
+  if (image) {
+    json.String(image->compression);
+  } else {
+    json.Null();
+  }
+}
+
+}  // namespace
+
+std::string CheckSummaryLine(const CheckResult& result, bool colour) {
+  std::string line = VerdictAndPath(result, colour) + ": ";
+  line += result.image           ? ImageFactsText(*result.image)
+          : result.notRecognised ? "not a TGA or Sun raster file"
+                                 : "header not read";
+  std::vector<std::string_view> ids;
+  for (const Finding& finding : result.reasons) {
+    if (finding.severity == Severity::INFO ||
+        std::find(ids.begin(), ids.end(), finding.id) != ids.end()) {
+      continue;
+    }
+    line += (ids.empty() ? "; " : ", ") + finding.id;
+    ids.push_back(finding.id);
   }
   return line + "\n";
 }
@@ -154,6 +215,11 @@ std::string CheckJson(const CheckResult& result) {
   json.Bool(result.notRecognised);
   json.Key("fileSize");
   json.NumberOrNull(result.fileSize);
+  WriteImageFacts(json, result.image);
+  if (result.sha256) {
+    json.Key("sha256");
+    json.String(*result.sha256);
+  }
   json.Key("reasons");
   json.ArrayBegin();
   const std::size_t shown = std::min(result.reasons.size(), REASONS_IN_JSON);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/model/examine.h"
+#include "host/model/image_facts.h"
 #include "host/model/rules.h"
 
 namespace zda::dump {
@@ -21,7 +22,9 @@ struct CheckResult {
   std::uint32_t probe = 0;
   bool notRecognised = false;  // the plug-in did not take the file for one of its formats
   std::optional<std::uint64_t> fileSize;
-  std::vector<Finding> reasons;  // the failure, or the findings of the rules
+  std::vector<Finding> reasons;       // the failure, or the findings of the rules
+  std::optional<ImageFacts> image;    // what the header says the file is, when it was read
+  std::optional<std::string> sha256;  // of the file's bytes, in hexadecimal: --checksum, --report
 };
 
 // The verdict of a file: fail when it failed, warn when a rule of severity warn found something.
@@ -43,6 +46,11 @@ inline constexpr std::size_t REASONS_IN_JSON = 1000;
 std::string CheckLine(const CheckResult& result, bool colour);
 // One JSON object on one line, with its line end.
 std::string CheckJson(const CheckResult& result);
+// --summary: "ok    photo.tga: TGA 2.0, 640 x 480, 24 bits, RLE", what file(1) would say of the
+// file, then for a file that warns or fails the ids of the findings that made it so.
+std::string CheckSummaryLine(const CheckResult& result, bool colour);
+
+std::string_view VerdictName(Verdict verdict);
 
 struct CheckSummary {
   std::uint64_t files = 0;
