@@ -77,7 +77,8 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request, const WorkerSet
   result.path = request.shown;
   std::vector<Finding> findings = std::move(result.findings);
   CheckResult judged = JudgeFile(result, std::move(findings));
-  judged.image = ImageFactsOf(result);
+  // A file that is not of the format its name says has no facts of that format to tell.
+  if (!judged.notRecognised) judged.image = ImageFactsOf(result);
   if (settings.checksum && result.bytes) judged.sha256 = Sha256Of(*result.bytes);
   return judged;
 }

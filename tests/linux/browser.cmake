@@ -16,6 +16,15 @@ if(TARGET zda-dump AND ZDA_BROWSER_TEST)
     LABELS browser
     SKIP_RETURN_CODE 77
     TIMEOUT 300)
+  # The report of --check --report over a folder of 20,000 small files, and its CSV (about 20 s).
+  add_test(NAME browser.check_report
+           COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/browser/report_browser_test.py
+                   --dump $<TARGET_FILE:zda-dump> --out ${CMAKE_BINARY_DIR}/report)
+  set_tests_properties(browser.check_report PROPERTIES
+    COST 900
+    LABELS browser
+    SKIP_RETURN_CODE 77
+    TIMEOUT 300)
 elseif(TARGET zda-dump)
   find_program(ZDA_BASH bash REQUIRED)
   add_test(NAME page.matches_the_linux_build
