@@ -41,6 +41,14 @@ _zda_dump() {
       _filedir
       return
       ;;
+    --report)
+      _filedir '@(html|csv)'
+      return
+      ;;
+    --pages)
+      _filedir -d
+      return
+      ;;
     --fail-on)
       COMPREPLY=($(compgen -W 'fail warn' -- "$cur"))
       return
@@ -53,6 +61,7 @@ _zda_dump() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--help --json --raw --raw-report --html --html-bytes --picture --output --probe
       --check --recursive --follow --files-from --null --shard --jobs --timeout --fail-on
+      --summary --checksum --report --pages
       --color --lang --plugin --name --as --version' -- "$cur"))
     return
   fi

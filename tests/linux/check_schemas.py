@@ -81,8 +81,8 @@ def main():
                                document, "--json")
         lines = check(run([dump, "--check", "--json", "-r"] + folders + files[-2:]), check_line,
                       "--check --json")
-        lines += check(run([dump, "--check", "--json", "--lang", "ja", samples]), check_line,
-                       "--check --json --lang ja")
+        lines += check(run([dump, "--check", "--json", "--checksum", "--lang", "ja", samples]),
+                       check_line, "--check --json --checksum --lang ja")
         faults = dict(os.environ, ZDA_FAULT_REAL_PLUGIN=plugin)
         lines += check(run([dump, "--check", "--json", "--plugin", fault_plugin, "--timeout", "1",
                             os.path.join(odd, "crash.tga"), os.path.join(odd, "hang.tga")],
