@@ -37,6 +37,13 @@ Bytes Tga(const TgaHeaderFields& header, bool footer) {
   return tga.bytes();
 }
 
+// Image type 7, none of the defined ones: warn.
+Bytes OddTga() {
+  TgaHeaderFields header = TrueColorHeader(2, 2, 24);
+  header.imageType = 7;
+  return Tga(header, true);
+}
+
 Bytes Raster(std::uint32_t type) {
   SunRasterFields fields;
   fields.width = 4;
@@ -70,23 +77,24 @@ class HostCheckReportTest : public ::testing::Test {
   const std::string rle_ = dir_.Write("rle.tga", Tga(RleTrueColorHeader(4, 2, 32), true));
   const std::string raster_ = dir_.Write("image.ras", Raster(1));
   const std::string encoded_ = dir_.Write("encoded.ras", Raster(2));
+  const std::string odd_ = dir_.Write("odd.tga", OddTga());
   // "abc", whose SHA-256 every implementation is tested with.
   const std::string text_ = dir_.Write("abc.tga", Bytes{'a', 'b', 'c'});
 };
 
 TEST_F(HostCheckReportTest, SummarySaysWhatEachFileIs) {
-  const Outcome run = Check({"--summary", original_, rle_, raster_, encoded_, text_});
+  const Outcome run = Check({"--summary", original_, rle_, raster_, encoded_, odd_, text_});
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 6u) << run.out << run.err;
+  ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
   EXPECT_EQ(lines[0], "ok   " + original_ + ": TGA original, 3 x 2, 24 bits, uncompressed");
   EXPECT_EQ(lines[1], "ok   " + rle_ + ": TGA 2.0, 4 x 2, 32 bits, RLE");
   EXPECT_EQ(lines[2], "ok   " + raster_ + ": Sun raster RT_STANDARD, 4 x 2, 8 bits, uncompressed");
-  EXPECT_TRUE(lines[3].starts_with("warn " + encoded_ +
-                                   ": Sun raster RT_BYTE_ENCODED, 4 x 2, 8 bits, RLE; "))
-      << lines[3];
-  EXPECT_TRUE(lines[4].starts_with("fail " + text_ + ": not a TGA or Sun raster file; "))
-      << lines[4];
-  EXPECT_TRUE(lines[5].starts_with("5 files: ")) << lines[5];
+  EXPECT_EQ(lines[3], "ok   " + encoded_ + ": Sun raster RT_BYTE_ENCODED, 4 x 2, 8 bits, RLE");
+  EXPECT_EQ(lines[4],
+            "warn " + odd_ + ": TGA 2.0, 2 x 2, 24 bits, uncompressed; tga-image-type-undefined");
+  EXPECT_EQ(lines[5], "fail " + text_ + ": not recognised as TGA or Sun raster; larger-than-file");
+  EXPECT_TRUE(lines[6].starts_with("6 files: 4 ok, 1 warn, 1 fail (1 not recognised) in "))
+      << lines[6];
 }
 
 TEST_F(HostCheckReportTest, JsonLinesCarryTheFactsAndWithChecksumTheDigest) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -77,8 +78,9 @@ std::string PluginLookupHelp() {
          PLUGIN_FILE_NAME + " next to zda-dump" + installed + ".";
 }
 
-// The options of --check that a worker is given too: they need --check or --check-worker.
-void AddReportOptions(CLI::App& app, Options& options) {
+// The options of --check that a worker is given too: they need --check or --check-worker. The
+// check of that, for the one final callback of the command line.
+std::function<void()> AddReportOptions(CLI::App& app, Options& options) {
   CheckSettings& settings = options.checks;
   std::vector<CLI::Option*> added = {
       app.add_flag("--summary", settings.summary,
@@ -97,7 +99,7 @@ void AddReportOptions(CLI::App& app, Options& options) {
                      "(made when missing), linked from the --report page")
           ->type_name("DIR"),
   };
-  app.final_callback([&options, added] {
+  return [&options, added] {
     for (CLI::Option* option : added) {
       if (option->count() > 0 && !options.check && !options.worker) {
         throw CLI::RequiresError(option->get_name(), "--check");
@@ -106,7 +108,7 @@ void AddReportOptions(CLI::App& app, Options& options) {
     if (options.checks.checksum && !options.json && !options.worker) {
       throw CLI::RequiresError("--checksum", "--json");
     }
-  });
+  };
 }
 
 // --check and the options that go with it; otherModes are the options --check excludes.
@@ -159,8 +161,9 @@ void AddCheckOptions(CLI::App& app, Options& options, const std::vector<CLI::Opt
   // The parent starts zda-dump again with this option for each worker; not for users.
   app.add_flag("--check-worker", options.worker)->group("");
   app.add_flag("--check-worker-entries", options.workerEntries)->group("")->needs("--check-worker");
-  AddReportOptions(app, options);
-  app.final_callback([&options] {
+  const std::function<void()> checkReportOptions = AddReportOptions(app, options);
+  app.final_callback([&options, checkReportOptions] {
+    checkReportOptions();
     if (options.checks.walk.filesFrom == "-" &&
         std::count(options.files.begin(), options.files.end(), "-") > 0) {
       throw CLI::ValidationError("--files-from -",

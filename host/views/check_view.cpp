@@ -185,7 +185,7 @@ void WriteImageFacts(JsonWriter& json, const std::optional<ImageFacts>& image) {
 std::string CheckSummaryLine(const CheckResult& result, bool colour) {
   std::string line = VerdictAndPath(result, colour) + ": ";
   line += result.image           ? ImageFactsText(*result.image)
-          : result.notRecognised ? "not a TGA or Sun raster file"
+          : result.notRecognised ? "not recognised as TGA or Sun raster"
                                  : "header not read";
   std::vector<std::string_view> ids;
   for (const Finding& finding : result.reasons) {
