@@ -58,7 +58,8 @@ std::optional<std::string> Sha256Of(FileBytes& bytes) {
   const std::optional<std::uint64_t> size = bytes.Size();
   if (!size) return std::nullopt;
   Sha256 hash;
-  std::vector<std::uint8_t> buffer(1 << 20);
+  // One buffer for every file of the worker: a new one a file cost more than the hashing.
+  static std::vector<std::uint8_t> buffer(1 << 20);
   for (std::uint64_t done = 0; done < *size;) {
     const std::size_t got = bytes.ReadAt(done, buffer);
     if (got == 0) return std::nullopt;
