@@ -278,7 +278,7 @@ class CheckRunner {
   void WriteFinished() {
     bool cleared = false;
     while (!slots_.empty() && slots_.front().done) {
-      const Slot& slot = slots_.front();
+      Slot& slot = slots_.front();
       if (slot.answer != Answer::SKIP) {
         if (!cleared) ClearProgress();
         cleared = true;
