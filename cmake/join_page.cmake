@@ -1,7 +1,8 @@
 # Joins the modules of the page's script into the one script of the page zda-dump --html writes,
 # and puts the SHA-256 of its script and style into the page's content security policy, so that
-# the browser runs that script and applies that style and no other inline text. Run as
-#   cmake -DSOURCE_DIR=host/page -DMODULES=a.js;b.js -DOUTPUT_DIR=out -P join_page.cmake
+# the browser runs that script and applies that style and no other inline text (the report of
+# --check --report is made the same way). Run as
+#   cmake -DSOURCE_DIR=host/page -DMODULES=a.js;b.js -DOUTPUT_DIR=out -DHEADER=text -P join_page.cmake
 # Writes OUTPUT_DIR/page.js, the modules in the order given inside one function (their names stay
 # in it), and OUTPUT_DIR/page.html, SOURCE_DIR/page.html with %SCRIPT_SHA256% and %STYLE_SHA256%
 # replaced by the base64 digests of page.js and SOURCE_DIR/page.css. The same modules give the
@@ -60,9 +61,9 @@ function(write_if_changed path text)
   file(WRITE "${path}" "${text}")
 endfunction()
 
-# The script's first line says what it is; the file page's by default.
+# The script's first line says what it is.
 if(NOT HEADER)
-  set(HEADER "The page of zda-dump --html, joined from host/page/ by cmake/join_page.cmake.")
+  message(FATAL_ERROR "join_page.cmake needs HEADER")
 endif()
 set(script "// ${HEADER}\n")
 string(APPEND script "'use strict';\n\n(function () {\n")

@@ -23,22 +23,14 @@ bool EndsInTgaFooter(picture::ByteSource& source) {
          std::memcmp(signature.data(), TGA_SIGNATURE, signature.size()) == 0;
 }
 
+// The type's name as the format's header file writes it, without the note after it
+// ("RT_BYTE_ENCODED(RLE)").
 std::string SunTypeName(std::uint32_t type) {
-  struct Named {
-    std::uint32_t type;
-    const char* name;
-  };
-  static constexpr Named NAMES[] = {
-      {RT_OLD, "RT_OLD"},
-      {RT_STANDARD, "RT_STANDARD"},
-      {RT_BYTE_ENCODED, "RT_BYTE_ENCODED"},
-      {RT_FORMAT_RGB, "RT_FORMAT_RGB"},
-      {RT_FORMAT_TIFF, "RT_FORMAT_TIFF"},
-      {RT_FORMAT_IFF, "RT_FORMAT_IFF"},
-      {RT_EXPERIMENTAL, "RT_EXPERIMENTAL"},
-  };
-  for (const Named& named : NAMES) {
-    if (named.type == type) return named.name;
+  for (const SunRasterCodeText& named : RASTER_TYPE_TEXTS) {
+    if (named.code == type) {
+      const std::string_view text = named.text;
+      return std::string(text.substr(0, text.find('(')));
+    }
   }
   return "type " + std::to_string(type);
 }

@@ -8,6 +8,7 @@
 
 #include "host/model/rules.h"
 #include "host/system/text_encoding.h"
+#include "html_page.h"
 #include "json_writer.h"
 #include "report_assets.h"
 
@@ -146,29 +147,6 @@ void WriteModel(std::ostream& out, const std::vector<ReportEntry>& entries, cons
   WriteScriptSafe(out, text.substr(files + 1));
 }
 
-std::string HtmlEscaped(std::string_view text) {
-  std::string escaped;
-  for (const char character : text) {
-    switch (character) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += character;
-    }
-  }
-  return escaped;
-}
-
 }  // namespace
 
 ReportEntry ReportEntryOf(const CheckResult& result) {
@@ -243,17 +221,7 @@ void WriteReportCsv(std::ostream& out, const std::vector<ReportEntry>& entries) 
 
 void WriteReportHtml(std::ostream& out, const std::vector<ReportEntry>& entries,
                      const RunFacts& facts) {
-  std::string_view rest = REPORT_HTML;
-  while (true) {
-    const std::size_t open = rest.find('@');
-    const std::size_t close = open == std::string_view::npos ? open : rest.find('@', open + 1);
-    if (close == std::string_view::npos) {
-      out << rest;
-      break;
-    }
-    out << rest.substr(0, open);
-    const std::string_view marker = rest.substr(open + 1, close - open - 1);
-    rest.remove_prefix(close + 1);
+  (void)WriteTemplate(out, REPORT_HTML, [&](std::string_view marker) {
     if (marker == "TITLE") {
       out << "zda-dump --check report, " << HtmlEscaped(facts.date);
     } else if (marker == "STYLE") {
@@ -265,7 +233,8 @@ void WriteReportHtml(std::ostream& out, const std::vector<ReportEntry>& entries,
     } else {
       out << '@' << marker << '@';
     }
-  }
+    return true;
+  });
 }
 
 std::string UrlPath(const std::string& utf8Path) {

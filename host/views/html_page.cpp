@@ -76,29 +76,6 @@ void WriteModel(std::ostream& out, const FileResult& result) {
   if (!escaped) out.setstate(std::ios::badbit);
 }
 
-std::string HtmlEscaped(std::string_view text) {
-  std::string escaped;
-  for (const char character : text) {
-    switch (character) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += character;
-    }
-  }
-  return escaped;
-}
-
 void AppendBase64(std::string& out, std::string_view bytes) {
   static constexpr char DIGITS[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -271,6 +248,46 @@ void WritePicture(std::ostream& out, const FileResult& result) {
 
 }  // namespace
 
+std::string HtmlEscaped(std::string_view text) {
+  std::string escaped;
+  for (const char character : text) {
+    switch (character) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += character;
+    }
+  }
+  return escaped;
+}
+
+bool WriteTemplate(std::ostream& out, std::string_view document,
+                   const std::function<bool(std::string_view marker)>& fill) {
+  std::string_view rest = document;
+  while (true) {
+    const std::size_t open = rest.find('@');
+    const std::size_t close = open == std::string_view::npos ? open : rest.find('@', open + 1);
+    if (close == std::string_view::npos) {
+      out << rest;
+      return true;
+    }
+    out << rest.substr(0, open);
+    const std::string_view marker = rest.substr(open + 1, close - open - 1);
+    rest.remove_prefix(close + 1);
+    if (!fill(marker)) return false;
+  }
+}
+
 PagePlan PlanPage(const FileResult& result, PageBytes mode) {
   PagePlan plan;
   const std::uint64_t fileSize = result.fileSize.value_or(0);
@@ -332,17 +349,7 @@ bool HtmlPage::WriteBytes(std::ostream& out, std::string* reason) {
 
 // The template's parts between its @NAME@ markers, each written by the function of its name.
 bool HtmlPage::Write(std::ostream& out, std::string* reason) {
-  std::string_view rest = PAGE_HTML;
-  while (true) {
-    const std::size_t open = rest.find('@');
-    const std::size_t close = open == std::string_view::npos ? open : rest.find('@', open + 1);
-    if (close == std::string_view::npos) {
-      out << rest;
-      break;
-    }
-    out << rest.substr(0, open);
-    const std::string_view marker = rest.substr(open + 1, close - open - 1);
-    rest.remove_prefix(close + 1);
+  const bool written = WriteTemplate(out, PAGE_HTML, [&](std::string_view marker) {
     if (marker == "LANG") {
       out << lang_;
     } else if (marker == "TITLE") {
@@ -358,11 +365,13 @@ bool HtmlPage::Write(std::ostream& out, std::string* reason) {
     } else if (marker == "PICTURE") {
       WritePicture(out, result_);
     } else if (marker == "PIECES") {
-      if (!WriteBytes(out, reason)) return false;
+      return WriteBytes(out, reason);
     } else {
       out << '@' << marker << '@';
     }
-  }
+    return true;
+  });
+  if (!written) return false;
   out.flush();
   if (!out) {
     *reason = "cannot write the page";

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/model/coverage.h"
@@ -41,6 +43,14 @@ struct PagePlan {
 };
 
 PagePlan PlanPage(const FileResult& result, PageBytes mode);
+
+// Text with & < > " written as HTML's character references.
+std::string HtmlEscaped(std::string_view text);
+
+// Writes a page's document, each @NAME@ marker in it replaced by what fill writes for NAME; a
+// fill that gives false (a failure it said itself) ends the page, and WriteTemplate gives false.
+[[nodiscard]] bool WriteTemplate(std::ostream& out, std::string_view document,
+                                 const std::function<bool(std::string_view marker)>& fill);
 
 // The page of a file: of what the analysis found, or of a failure with the items read before it.
 // Open reads nothing yet but makes sure the file is there as it
