@@ -434,30 +434,55 @@ TEST_F(HostCheckRulesTest, TheViewsShowWhatTheCheckFinds) {
   using Json = nlohmann::json;
   const std::regex field(R"(^0x([0-9A-F]+) +\d+  0x([0-9A-F]+) +\d+  14 .*)");
   const std::regex mark(R"(\[(info|warn): ([a-z0-9-]+)\])");
-  for (const RuleCase& row : Cases()) {
-    SCOPED_TRACE(row.name);
-    const std::string path = dir_.Write(row.name, row.make());
-    const Outcome check = RunProgram(ZDA_DUMP_FILE, {"--check", "--json", path});
-    const Json reasons = Json::parse(check.out.substr(0, check.out.find('\n')))["reasons"];
-    const Outcome json = RunProgram(ZDA_DUMP_FILE, {"--json", "--lang", "en", path});
-    ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(Json::parse(json.out)["warnings"], reasons);
+  const std::vector<RuleCase> cases = Cases();
+  std::vector<std::string> paths;
+  for (const RuleCase& row : cases) paths.push_back(dir_.Write(row.name, row.make()));
 
-    const Outcome tree = RunProgram(ZDA_DUMP_FILE, {"--color", "never", "--lang", "en", path});
-    ASSERT_EQ(tree.status, 0) << tree.err;
-    std::istringstream lines(tree.out);
+  // One run of each view over every fixture: a run of zda-dump is dear under memcheck.
+  const auto over = [&](std::vector<std::string> options) {
+    options.insert(options.end(), paths.begin(), paths.end());
+    return RunProgram(ZDA_DUMP_FILE, options);
+  };
+  const Outcome check = over({"--check", "--json"});
+  const Outcome json = over({"--json", "--lang", "en"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Outcome tree = over({"--color", "never", "--lang", "en"});
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  std::istringstream checkLines(check.out);
+  std::istringstream jsonLines(json.out);
+  std::istringstream treeLines(tree.out);
+  std::string treeLine;
+  std::getline(treeLines, treeLine);
+
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    SCOPED_TRACE(cases[index].name);
+    std::string line;
+    ASSERT_TRUE(std::getline(checkLines, line));
+    const Json checked = Json::parse(line);
+    ASSERT_EQ(checked["path"], paths[index]);
+    const Json reasons = checked["reasons"];
+    ASSERT_TRUE(std::getline(jsonLines, line));
+    const Json document = Json::parse(line);
+    ASSERT_EQ(document["path"], paths[index]);
+    EXPECT_EQ(document["warnings"], reasons);
+
+    // This file's part of the tree: from its heading to the next file's.
+    ASSERT_TRUE(treeLine.starts_with(paths[index] + "  (")) << treeLine;
+    const std::string next = index + 1 < paths.size() ? paths[index + 1] + "  (" : "";
     std::vector<std::string> listed;
     bool inChecks = false;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("checks (")) inChecks = true;
-      if (inChecks && line.empty()) break;  // the report follows
-      if (inChecks && line.starts_with("  ")) listed.push_back(line);
+    bool inReport = false;
+    while (std::getline(treeLines, treeLine) && (next.empty() || !treeLine.starts_with(next))) {
+      if (treeLine.starts_with("checks (")) inChecks = true;
+      if (inChecks && treeLine.empty()) inReport = true;  // the report follows
+      if (inReport) continue;
+      if (inChecks && treeLine.starts_with("  ")) listed.push_back(treeLine);
       std::smatch place;
-      if (inChecks || !std::regex_match(line, place, field)) continue;
+      if (inChecks || !std::regex_match(treeLine, place, field)) continue;
       const std::uint64_t begin = std::stoull(place[1], nullptr, 16);
       const std::uint64_t end =
           begin + std::max<std::uint64_t>(std::stoull(place[2], nullptr, 16), 1);
-      for (auto at = std::sregex_iterator(line.begin(), line.end(), mark);
+      for (auto at = std::sregex_iterator(treeLine.begin(), treeLine.end(), mark);
            at != std::sregex_iterator(); ++at) {
         const std::string id = (*at)[2];
         const auto named = std::find_if(reasons.begin(), reasons.end(), [&](const Json& reason) {
@@ -465,7 +490,7 @@ TEST_F(HostCheckRulesTest, TheViewsShowWhatTheCheckFinds) {
                  reason["offset"].get<std::uint64_t>() >= begin &&
                  reason["offset"].get<std::uint64_t>() < end;
         });
-        EXPECT_NE(named, reasons.end()) << "a mark of no finding in this field: " << line;
+        EXPECT_NE(named, reasons.end()) << "a mark of no finding in this field: " << treeLine;
       }
     }
     ASSERT_EQ(listed.size(), reasons.size()) << tree.out;
