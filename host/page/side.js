@@ -25,7 +25,8 @@ function drawInfo() {
       drawPlaceInfo(info);
       return;
     }
-    info.append(element('h2', rangeHolding(unreadRanges, range.start) ? L.unread : L.gap));
+    const unread = rangeHolding(unreadRanges, range.start);
+    info.append(element('h2', unread ? (unread.walked ? L.walked : L.unread) : L.gap));
     info.append(rangeTable(range.start, range.end - range.start));
     return;
   }
