@@ -644,6 +644,26 @@ TEST_F(HostCheckRulesTest, ReasonsNameTheCause) {
   EXPECT_NE(tree.err.find(text), std::string::npos) << tree.err;
 }
 
+// The model of a failed run-length file names the packets its analysis walked before the one it
+// failed at, which made no item, for the page to draw apart from bytes never read; a failure
+// anywhere else names none.
+TEST_F(HostCheckRulesTest, AFailedRunLengthFileTellsTheBytesItWalked) {
+  const auto walked = [&](const char* name, const Bytes& bytes) {
+    const Outcome json =
+        RunProgram(ZDA_DUMP_FILE, {"--json", "--lang", "en", dir_.Write(name, bytes)});
+    EXPECT_EQ(json.status, 1) << name;
+    return nlohmann::json::parse(json.out)["diagnosis"];
+  };
+  // The four packets (8 bytes) and the footer's first 8 bytes, four raw packets of one pixel,
+  // before the packet at 34 that runs past the end.
+  const nlohmann::json wide = walked("wide.tga", RunLengthRows(40, true));
+  EXPECT_EQ(wide["offset"], 34);
+  EXPECT_EQ(wide["walked"], (nlohmann::json{{"offset", 18}, {"size", 16}}));
+  Bytes cut = Tga(TrueColorHeader(10, 10, 24), Bytes(300, 7), false);
+  cut.resize(TGA_HEADER_BYTES + 57);
+  EXPECT_FALSE(walked("cut.tga", cut).contains("walked"));
+}
+
 TEST_F(HostCheckRulesTest, EveryRuleOfTheTableHasAFixture) {
   std::set<std::string> covered;
   for (const RuleCase& row : Cases()) covered.insert(row.rule);
