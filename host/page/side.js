@@ -156,7 +156,9 @@ const gapEntryOf = new Map();
     } else {
       gapEntries.push({ kind: 'empty', text: L.noPlace });
     }
-    section(L.unreadBytes, unreadRanges);
+    // The bytes the analysis walked without an item say so beside their range.
+    const walked = Object.fromEntries(L.failureLegend).walked;
+    section(L.unreadBytes, unreadRanges, (range) => (range.walked ? walked : ''));
     return;
   }
   section(L.uncovered, gapRanges);
