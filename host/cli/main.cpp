@@ -58,11 +58,11 @@ void Complain(const std::string& text) {
 // A failed FILE on stderr: the plug-in's message line as it ever was (scripts match it), then, for
 // an analysis that failed, the reason zda-dump found, indented, on the line after it.
 void ComplainOfFailure(const std::string& file, const std::string& message,
-                       const std::optional<Diagnosis>& diagnosis) {
+                       const std::optional<Diagnosis>& diagnosis, std::uint32_t language) {
   Complain(DisplayArgument(file) + ": " + TerminalSafe(message));
   if (diagnosis) {
     Complain("  " + ReasonKindName(diagnosis->failure.reason) + ": " +
-             DisplayCp932(diagnosis->text));
+             TerminalSafe(DiagnosisText(*diagnosis, language)));
   }
 }
 
@@ -73,7 +73,7 @@ void ComplainOfFailure(const std::string& file, const FileResult& result) {
     return;
   }
   ComplainOfFailure(file, result.FailureMessage(),
-                    result.analysis.success ? std::nullopt : result.diagnosis);
+                    result.analysis.success ? std::nullopt : result.diagnosis, result.language);
 }
 
 // The reason of a failed analysis of the plug-in, for the modes that do not examine the file.
@@ -245,7 +245,7 @@ int RunProbe(Plugin& plugin, const Session& session) {
       const Analysis analysis = plugin.Analyze(path, false);
       if (!analysis.success) {
         ComplainOfFailure(file, Cp932ToUtf8Lossy(analysis.message),
-                          DiagnoseFailure(plugin, path, analysis));
+                          DiagnoseFailure(plugin, path, analysis), plugin.Language());
         status = EXIT_SOME_FAILED;
         continue;
       }
@@ -266,7 +266,8 @@ int RunRaw(Plugin& plugin, const Session& session, bool report) {
   result.analysis = plugin.Analyze(path, report);
   const Analysis& analysis = result.analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
-    ComplainOfFailure(file, result.FailureMessage(), DiagnoseFailure(plugin, path, analysis));
+    ComplainOfFailure(file, result.FailureMessage(), DiagnoseFailure(plugin, path, analysis),
+                      plugin.Language());
     return EXIT_SOME_FAILED;
   }
   if (!OpenOutput(options)) return EXIT_USAGE;

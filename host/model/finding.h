@@ -10,7 +10,8 @@
 
 namespace zda::dump {
 
-// info is listed but leaves a file ok; warn makes it warn; fail is the analysis's own failure.
+// info is listed but leaves a file ok; warn makes it warn; fail is the analysis's own failure, or a
+// finding that common readers refuse the file for.
 enum class Severity : std::uint8_t { INFO, WARN, FAIL };
 
 std::string_view SeverityName(Severity severity);

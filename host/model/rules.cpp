@@ -363,7 +363,7 @@ std::optional<Finding> FailureFinding(const FileResult& result) {
   if (!result.analysis.success && result.diagnosis) {
     const Reason& reason = result.diagnosis->failure.reason;
     finding.id = ReasonKindName(reason);
-    finding.text = Cp932ToUtf8Lossy(result.diagnosis->text);
+    finding.text = DiagnosisText(*result.diagnosis, result.language);
     // A reason about a place names its structure or field; the others carry no offset.
     if (reason.structure != nullptr || reason.field != nullptr || reason.offset != 0) {
       finding.offset = reason.offset;

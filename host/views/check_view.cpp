@@ -99,7 +99,10 @@ CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings) {
   }
   judged.reasons = std::move(findings);
   for (const Finding& finding : judged.reasons) {
-    if (finding.severity != Severity::INFO) judged.verdict = Verdict::WARN;
+    if (finding.severity == Severity::FAIL) judged.verdict = Verdict::FAIL;
+    if (finding.severity == Severity::WARN && judged.verdict == Verdict::OK) {
+      judged.verdict = Verdict::WARN;
+    }
   }
   return judged;
 }

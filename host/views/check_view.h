@@ -24,7 +24,8 @@ struct CheckResult {
   std::vector<Finding> reasons;  // the failure, or the findings of the rules
 };
 
-// The verdict of a file: fail when it failed, warn when a rule of severity warn found something.
+// The verdict of a file: fail when it failed or a rule of severity fail found something (a finding
+// that common readers refuse the file for), warn when a rule of severity warn did.
 CheckResult JudgeFile(const FileResult& result, FileBytes& bytes);
 // The same with the rules' findings already made (CheckBlock).
 CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings);
