@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "check_output.h"
 #include "host/plugin/plugin.h"
 #include "host/system/tga_alias.h"
 #include "host/views/check_view.h"
@@ -30,7 +31,8 @@ struct WorkAnswer {
   Answer answer = Answer::READY;
   std::uint64_t position = 0;
   bool notRecognised = false;
-  std::string line;  // the output for the file, with its line end
+  std::string line;   // the output for the file, with its line end
+  std::string junit;  // its JUnit test case, with --junit
 };
 
 std::string EncodeRequest(const WorkRequest& request);
@@ -59,8 +61,8 @@ class RecordReader {
 };
 
 struct WorkerSettings {
-  bool json = false;
-  bool colour = false;
+  LineFormat format;
+  const RuleSettings* rules = nullptr;
   // --as tga: each named file is shown to the plug-in under a ".tga" name, and a folder's file
   // that the plug-in does not take is taken when its first bytes read as a TGA header.
   TgaAliases* aliases = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/model/examine.h"
+#include "host/model/rule_settings.h"
 #include "host/model/rules.h"
 
 namespace zda::dump {
@@ -59,7 +60,8 @@ struct CheckSummary {
 // "12 files: 9 ok, 2 warn, 1 fail (1 not recognised) in 0.42 s", with its line end; the files the
 // walks left out follow it when there are any.
 std::string SummaryLine(const CheckSummary& summary);
-std::string SummaryJson(const CheckSummary& summary);
+// With rules set, the summary names them with the severities they were given ("rules").
+std::string SummaryJson(const CheckSummary& summary, const RuleSettings& rules = {});
 // "5 left out: not .tga/.ras and not taken by the probe": the files of folders not judged.
 std::string LeftOutText(std::uint64_t leftOut);
 
