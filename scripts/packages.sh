@@ -2,8 +2,8 @@
 # scripts/package and scripts/setup-i386.
 # base_packages: configuring and building the linux preset (plug-in, zda-dump, tests).
 # test_packages: everything the test command runs on top (Windows builds, wine, robustness,
-# the format check, the packages and the completion test, the JSON Schemas, the JUnit schema (xmllint), the sharding recipe,
-# the node tests of the page's script).
+# the format check, the packages and the completion test, the JSON Schemas, the JUnit schema
+# (xmllint), the sharding recipe, the node tests of the page's script).
 # i386_packages: the 32-bit builds' tests, once the i386 architecture is added (scripts/setup-i386):
 # 32-bit wine for the win32 build, the i686 cross compiler and test libraries for linux-i686.
 # qemu_packages: from the backports suite, only where the kernel runs no i386 programs itself.
