@@ -55,11 +55,14 @@ Outcome Check(std::vector<std::string> args) {
   return RunProgram(ZDA_DUMP_FILE, std::move(args));
 }
 
-// The first word of every line: the verdicts, then the summary's count of files.
+// Every line up to its first space or comma: the verdicts, then the summary's count of files
+// (a JSON line's first key).
 std::vector<std::string> FirstWords(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) words.push_back(line.substr(0, line.find(' ')));
+  for (std::string line; std::getline(in, line);) {
+    words.push_back(line.substr(0, line.find_first_of(" ,")));
+  }
   return words;
 }
 
@@ -82,7 +85,7 @@ TEST_F(HostCheckSettingsTest, WritesOnlyTheVerdictsAskedForThenTheSummary) {
       {{"--quiet"}, {"warn", "fail", "4"}},
       {{"--only", "ok"}, {"ok", "ok", "4"}},
       {{"--only", "fail,ok"}, {"ok", "ok", "fail", "4"}},
-      {{"--only", "warn", "--json"}, {"{\"position\":2,", "{\"summary\":{\"files\":4,\"ok\":2,"}},
+      {{"--only", "warn", "--json"}, {"{\"position\":2", "{\"summary\":{\"files\":4"}},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = row.args;

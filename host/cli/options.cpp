@@ -86,10 +86,12 @@ void TakeRules(Options& options) {
   }
   RuleSettings& rules = options.checks.rules;
   if (!options.rulesFile.empty()) {
-    std::ifstream file(ArgumentPath(options.rulesFile), std::ios::binary);
+    const std::filesystem::path path = ArgumentPath(options.rulesFile);
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
-    if (!file.is_open() || file.bad()) {
+    std::error_code error;
+    if (!file.is_open() || file.bad() || std::filesystem::is_directory(path, error)) {
       throw CLI::ValidationError("--rules", "cannot read " + DisplayArgument(options.rulesFile));
     }
     const std::string reason =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "rules.h"
 
@@ -54,9 +55,14 @@ std::string_view RuleLevelName(RuleLevel level) {
 
 std::string NearestRuleId(std::string_view id) {
   std::string nearest;
-  std::size_t best = std::string_view::npos;
+  std::pair<bool, std::size_t> best{true, std::string_view::npos};
   for (const Rule& rule : CheckRules()) {
-    const std::size_t distance = EditDistance(id, rule.id);
+    // An id cut short or a part of one ("ras-depth") is nearest to the ids that hold it whole;
+    // the others are as near as the letters to change.
+    const std::string_view ruleId = rule.id;
+    const bool holds = ruleId.find(id) != std::string_view::npos;
+    const std::pair<bool, std::size_t> distance{
+        !holds, holds ? ruleId.size() - id.size() : EditDistance(id, ruleId)};
     if (distance < best) {
       best = distance;
       nearest = rule.id;

@@ -138,6 +138,12 @@ std::string CheckLine(const CheckResult& result, bool colour) {
   return line + "\n";
 }
 
+std::string ReasonWords(const Finding& finding) {
+  std::string words = finding.id;
+  if (finding.offset) words += " at " + Hex(*finding.offset);
+  return words + ": " + finding.text;
+}
+
 std::string CheckJson(const CheckResult& result) {
   std::ostringstream line;
   JsonWriter json(line);

@@ -44,6 +44,9 @@ inline constexpr std::size_t REASONS_IN_JSON = 1000;
 std::string CheckLine(const CheckResult& result, bool colour);
 // One JSON object on one line, with its line end.
 std::string CheckJson(const CheckResult& result);
+// "tga-no-footer at 0x12: the text" as the reports for CI systems give a reason: its id, its
+// offset when it has one, its text as it is.
+std::string ReasonWords(const Finding& finding);
 
 struct CheckSummary {
   std::uint64_t files = 0;

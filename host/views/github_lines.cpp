@@ -1,7 +1,5 @@
 #include "github_lines.h"
 
-#include <cstdio>
-
 #include "host/system/terminal_text.h"
 #include "host/system/text_encoding.h"
 
@@ -63,13 +61,7 @@ std::string GithubLines(const CheckResult& result) {
   const std::string file = GithubProperty(ValidUtf8(result.path));
   std::string lines;
   for (const Finding& finding : result.reasons) {
-    std::string message = finding.id;
-    if (finding.offset) {
-      char at[32];
-      std::snprintf(at, sizeof at, " at 0x%llX", static_cast<unsigned long long>(*finding.offset));
-      message += at;
-    }
-    message += ": " + TerminalSafe(finding.text, true);
+    const std::string message = TerminalSafe(ReasonWords(finding), true);
     lines += std::string("::") + Command(finding.severity) + " file=" + file +
              ",line=1,title=" + GithubProperty(finding.id) + "::" + GithubData(message) + "\n";
   }

@@ -49,23 +49,13 @@ std::string Fingerprint(const std::string& path, const Finding& finding) {
   return text;
 }
 
-std::string Description(const Finding& finding) {
-  std::string text = finding.id;
-  if (finding.offset) {
-    char at[32];
-    std::snprintf(at, sizeof at, " at 0x%llX", static_cast<unsigned long long>(*finding.offset));
-    text += at;
-  }
-  return text + ": " + finding.text;
-}
-
 std::string Issue(const std::string& path, const Finding& finding) {
   std::ostringstream out;
   {
     JsonWriter json(out);
     json.ObjectBegin();
     json.Key("description");
-    json.String(Description(finding));
+    json.String(ReasonWords(finding));
     json.Key("check_name");
     json.String(finding.id);
     json.Key("fingerprint");

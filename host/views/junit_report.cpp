@@ -16,16 +16,6 @@ std::string Escape(unsigned codePoint, bool unicode) {
   return text;
 }
 
-std::string ReasonText(const Finding& finding) {
-  std::string text = finding.id;
-  if (finding.offset) {
-    char at[32];
-    std::snprintf(at, sizeof at, " at 0x%llX", static_cast<unsigned long long>(*finding.offset));
-    text += at;
-  }
-  return text + ": " + finding.text;
-}
-
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", seconds);
@@ -85,7 +75,7 @@ std::string JunitTestCase(const CheckResult& result) {
   std::string failures;
   std::string output;
   for (const Finding& finding : result.reasons) {
-    const std::string text = XmlText(ReasonText(finding));
+    const std::string text = XmlText(ReasonWords(finding));
     if (finding.severity == Severity::FAIL) {
       failures += "      <failure type=\"" + XmlText(finding.id) + "\" message=\"" + text + "\">" +
                   text + "</failure>\n";
