@@ -19,34 +19,10 @@ using Json = nlohmann::json;
 using dump::RuleLevel;
 using dump::RuleSettings;
 
-Bytes SoundTga() {
-  TgaBuilder tga(TrueColorHeader(2, 2, 24));
-  tga.Append(UncompressedPixels(TrueColorHeader(2, 2, 24)));
-  tga.AppendFooter(0, 0);
-  return tga.bytes();
-}
-
 // No footer: tga-no-footer, of severity info.
 Bytes OldTga() {
   TgaBuilder tga(TrueColorHeader(2, 2, 24));
   tga.Append(UncompressedPixels(TrueColorHeader(2, 2, 24)));
-  return tga.bytes();
-}
-
-// Image type 7: tga-image-type-undefined, of severity warn.
-Bytes OddTga() {
-  TgaHeaderFields header = TrueColorHeader(2, 2, 24);
-  header.imageType = 7;
-  TgaBuilder tga(header);
-  tga.Append(UncompressedPixels(header));
-  tga.AppendFooter(0, 0);
-  return tga.bytes();
-}
-
-// Image data cut short: the analysis fails.
-Bytes ShortTga() {
-  TgaBuilder tga(TrueColorHeader(2, 2, 24));
-  tga.Append({1, 2, 3});
   return tga.bytes();
 }
 
