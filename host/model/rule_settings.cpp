@@ -22,6 +22,14 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// Built by appending: GCC 12 warns of a "\"" + std::string(...) it inlines (-Wrestrict).
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
+
 bool IsRuleId(std::string_view id) {
   const auto rules = CheckRules();
   return std::any_of(rules.begin(), rules.end(), [id](const Rule& rule) { return id == rule.id; });
@@ -74,12 +82,12 @@ std::string NearestRuleId(std::string_view id) {
 std::string TakeRuleSetting(std::string_view text, RuleSettings* settings) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
-    return "\"" + std::string(text) + "\" is not ID=SEVERITY";
+    return Quoted(text) + " is not ID=SEVERITY";
   }
   const std::string_view id = Trimmed(text.substr(0, equals));
   const std::string_view level = Trimmed(text.substr(equals + 1));
   if (!IsRuleId(id)) {
-    return "\"" + std::string(id) + "\" is no rule id (the nearest is " + NearestRuleId(id) + ")";
+    return Quoted(id) + " is no rule id (the nearest is " + NearestRuleId(id) + ")";
   }
   for (const auto& [name, each] : LEVELS) {
     if (name == level) {
@@ -87,7 +95,7 @@ std::string TakeRuleSetting(std::string_view text, RuleSettings* settings) {
       return {};
     }
   }
-  return "\"" + std::string(level) + "\" is no severity: ignore, info, warn or fail";
+  return Quoted(level) + " is no severity: ignore, info, warn or fail";
 }
 
 std::string TakeRulesFile(std::string_view text, std::string_view name, RuleSettings* settings) {
