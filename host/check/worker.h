@@ -1,7 +1,8 @@
 // The worker processes of --check and what passes between them and the parent. A worker is
 // zda-dump itself, started with --check-worker: it loads the plug-in once, then reads requests on
 // standard input and answers each on standard output with the file's line, already written in
-// the run's format, so that the parent only orders and counts them. The records are a line of
+// the run's format with the rules weighed as the run sets them (and its JUnit test case, with
+// --junit), so that the parent only orders and counts them. The records are a line of
 // ASCII fields and then the bytes that line announces, so that any path and any text fit.
 #pragma once
 
