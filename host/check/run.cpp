@@ -44,7 +44,7 @@ struct Slot {
   bool done = false;
   Answer answer = Answer::OK;
   bool notRecognised = false;
-  std::string line;
+  FileOutput output;
 };
 
 struct Worker {
@@ -64,6 +64,10 @@ struct Worker {
   }
 };
 
+LineFormat Format(const CheckSettings& settings) {
+  return {settings.json, settings.colour, settings.ci, !settings.junit.empty()};
+}
+
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", seconds);
@@ -82,9 +86,16 @@ class CheckRunner {
         jobs_(settings.jobs),
         window_(std::max(WINDOW_LEAST, WINDOW_PER_WORKER * settings.jobs)),
         started_(Clock::now()),
-        progress_(StderrIsTerminal()) {}
+        progress_(StderrIsTerminal()),
+        writer_(Format(settings), settings.shown) {}
 
   int Run() {
+    std::string reason;
+    if (!junit_.Open(settings_.junit, &reason)) {
+      std::fprintf(stderr, "zda-dump: cannot write --junit %s: %s\n",
+                   DisplayArgument(settings_.junit).c_str(), TerminalSafe(reason).c_str());
+      return EXIT_CANNOT_RUN;
+    }
     for (;;) {
       // The lines written first make room in the window for the files taken next.
       WriteFinished();
@@ -108,7 +119,12 @@ class CheckRunner {
     }
     ClearProgress();
     summary_.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
-    WriteOut(settings_.json ? SummaryJson(summary_) : SummaryLine(summary_));
+    writer_.Summary(summary_, settings_.rules);
+    if (!junit_.Write(summary_, writer_.TestCases(), &reason)) {
+      std::fprintf(stderr, "zda-dump: cannot write --junit %s: %s\n",
+                   DisplayArgument(settings_.junit).c_str(), TerminalSafe(reason).c_str());
+      return EXIT_FLAGGED;
+    }
     // A check of nothing passes nothing: a CI job whose folder holds no image, or only textures
     // under other names, hears of it. (A shard of a short list may hold nothing: the other shards
     // judge the files.)
@@ -180,7 +196,7 @@ class CheckRunner {
                   : result.verdict == Verdict::WARN ? Answer::WARN
                                                     : Answer::OK;
     slot.notRecognised = result.notRecognised;
-    slot.line = settings_.json ? CheckJson(result) : CheckLine(result, settings_.colour);
+    slot.output = WriteFileOutput(result, Format(settings_));
   }
 
   // A worker that cannot start (a limit on processes) leaves the check to those that did: said
@@ -246,7 +262,7 @@ class CheckRunner {
       if (slot.answer != Answer::SKIP) {
         if (!cleared) ClearProgress();
         cleared = true;
-        WriteOut(slot.line);
+        writer_.File(VerdictOfAnswer(slot.answer), slot.output);
         summary_.Count(VerdictOfAnswer(slot.answer), slot.notRecognised);
       } else {
         ++summary_.leftOut;
@@ -319,7 +335,7 @@ class CheckRunner {
         slot->done = true;
         slot->answer = answer->answer;
         slot->notRecognised = answer->notRecognised;
-        slot->line = std::move(answer->line);
+        slot->output = {std::move(answer->line), std::move(answer->junit)};
       }
     }
     if (worker.answers.Broken()) Replace(worker, nullptr, "");
@@ -420,6 +436,8 @@ class CheckRunner {
   bool progress_;
   bool shown_ = false;
   std::size_t progressWidth_ = 0;
+  CheckWriter writer_;
+  JunitFile junit_;
 };
 
 }  // namespace
@@ -456,6 +474,15 @@ int RunCheck(const CheckSettings& settings, const std::vector<std::string>& file
       "--lang",         chosen.language, chosen.colour ? "--color=always" : "--color=never"};
   if (chosen.json) arguments.push_back("--json");
   if (chosen.asTga) arguments.insert(arguments.end(), {"--as", "tga"});
+  // The workers write each file's output, so they hear how, and weigh the rules as they are set.
+  if (chosen.ci != CiFormat::NONE) {
+    arguments.insert(arguments.end(),
+                     {"--format", chosen.ci == CiFormat::GITHUB ? "github" : "gitlab"});
+  }
+  if (!chosen.junit.empty()) arguments.push_back("--check-worker-junit");
+  for (const auto& [id, level] : chosen.rules) {
+    arguments.insert(arguments.end(), {"--rule", id + "=" + std::string(RuleLevelName(level))});
+  }
   CheckRunner runner(chosen, inputs, stdinPath, std::move(arguments), SelfProgram(argv0));
   const int status = runner.Run();
   // A check that could not run leaves the file of -o as it was: its last report is not lost to

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check_output.h"
 #include "host/system/files.h"
 #include "inputs.h"
 #include "worker.h"
@@ -37,8 +38,12 @@ struct CheckSettings {
   FailOn failOn = FailOn::FAIL;
   bool json = false;
   bool colour = false;
-  bool asTga = false;           // --as tga: the workers show the files to the plug-in as TGA files
-  std::string language = "en";  // of the plug-in's messages: "en" or "ja"
+  bool asTga = false;            // --as tga: the workers show the files to the plug-in as TGA files
+  std::string language = "en";   // of the plug-in's messages: "en" or "ja"
+  ShownVerdicts shown;           // --only, --quiet
+  CiFormat ci = CiFormat::NONE;  // --format
+  RuleSettings rules;            // --rule, --rules
+  std::string junit;             // --junit: the file of the JUnit report; "" none
   // The file of -o, when it names an existing regular file: a file of the walk or the list that
   // is this one stops the check before anything is written.
   std::string output;

@@ -100,11 +100,14 @@ WorkAnswer Work(Plugin& plugin, const WorkRequest& request, const WorkerSettings
   }
   CheckResult judged = Judge(plugin, request, settings);
   judged.position = request.position;
+  if (settings.rules != nullptr) WeighResult(*settings.rules, &judged);
   answer.answer = judged.verdict == Verdict::OK     ? Answer::OK
                   : judged.verdict == Verdict::WARN ? Answer::WARN
                                                     : Answer::FAIL;
   answer.notRecognised = judged.notRecognised;
-  answer.line = settings.json ? CheckJson(judged) : CheckLine(judged, settings.colour);
+  FileOutput output = WriteFileOutput(judged, settings.format);
+  answer.line = std::move(output.line);
+  answer.junit = std::move(output.junit);
   return answer;
 }
 
@@ -124,7 +127,8 @@ std::string EncodeRequest(const WorkRequest& request) {
 std::string EncodeAnswer(const WorkAnswer& answer) {
   return std::string(1, ANSWER) + " " + ANSWER_LETTERS[static_cast<std::size_t>(answer.answer)] +
          " " + std::to_string(answer.position) + " " + (answer.notRecognised ? "1" : "0") + " " +
-         std::to_string(answer.line.size()) + "\n" + answer.line;
+         std::to_string(answer.line.size()) + " " + std::to_string(answer.junit.size()) + "\n" +
+         answer.line + answer.junit;
 }
 
 std::optional<std::string_view> RecordReader::Header() {
@@ -185,24 +189,28 @@ std::optional<WorkAnswer> RecordReader::NextAnswer() {
     }
   }
   const auto numbers =
-      kind < std::size(ANSWER_LETTERS) ? Numbers(header->substr(3), 3) : std::nullopt;
+      kind < std::size(ANSWER_LETTERS) ? Numbers(header->substr(3), 4) : std::nullopt;
   if (!numbers || (*numbers)[1] > 1) {
     broken_ = true;
     return std::nullopt;
   }
-  if ((*numbers)[2] > RECORD_LIMIT) {
+  if ((*numbers)[2] > RECORD_LIMIT || (*numbers)[3] > RECORD_LIMIT) {
     broken_ = true;
     return std::nullopt;
   }
   const std::size_t payload = consumed_ + header->size() + 1;
   const auto lineSize = static_cast<std::size_t>((*numbers)[2]);
-  if (buffer_.size() - payload < lineSize) return std::nullopt;
+  const auto junitSize = static_cast<std::size_t>((*numbers)[3]);
+  if (buffer_.size() - payload < lineSize || buffer_.size() - payload - lineSize < junitSize) {
+    return std::nullopt;
+  }
   WorkAnswer answer;
   answer.answer = static_cast<Answer>(kind);
   answer.position = (*numbers)[0];
   answer.notRecognised = (*numbers)[1] == 1;
   answer.line = buffer_.substr(payload, lineSize);
-  consumed_ = payload + lineSize;
+  answer.junit = buffer_.substr(payload + lineSize, junitSize);
+  consumed_ = payload + lineSize + junitSize;
   Compact();
   return answer;
 }

@@ -1,7 +1,8 @@
 // The worker processes of --check and what passes between them and the parent. A worker is
 // zda-dump itself, started with --check-worker: it loads the plug-in once, then reads requests on
 // standard input and answers each on standard output with the file's line, already written in
-// the run's format, so that the parent only orders and counts them. The records are a line of
+// the run's format with the rules weighed as the run sets them (and its JUnit test case, with
+// --junit), so that the parent only orders and counts them. The records are a line of
 // ASCII fields and then the bytes that line announces, so that any path and any text fit.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "check_output.h"
 #include "host/plugin/plugin.h"
 #include "host/system/tga_alias.h"
 #include "host/views/check_view.h"
@@ -30,7 +32,8 @@ struct WorkAnswer {
   Answer answer = Answer::READY;
   std::uint64_t position = 0;
   bool notRecognised = false;
-  std::string line;  // the output for the file, with its line end
+  std::string line;   // the output for the file, with its line end
+  std::string junit;  // its JUnit test case, with --junit
 };
 
 std::string EncodeRequest(const WorkRequest& request);
@@ -59,8 +62,8 @@ class RecordReader {
 };
 
 struct WorkerSettings {
-  bool json = false;
-  bool colour = false;
+  LineFormat format;
+  const RuleSettings* rules = nullptr;
   // --as tga: each named file is shown to the plug-in under a ".tga" name, and a folder's file
   // that the plug-in does not take is taken when its first bytes read as a TGA header.
   TgaAliases* aliases = nullptr;

@@ -136,14 +136,28 @@ bool OpenOutput(const Options& options) {
   return true;
 }
 
+// Nor may the file of --junit, which is written as -o's is.
+bool CheckJunitFile(const Options& options, const std::vector<std::string>& inputs,
+                    const std::filesystem::path& plugin) {
+  const std::string& junit = options.checks.junit;
+  if (junit.empty()) return true;
+  std::vector<std::string> taken = inputs;
+  if (!options.output.empty()) taken.push_back(options.output);
+  const std::string clash = OutputClash(junit, taken, plugin);
+  if (clash.empty()) return true;
+  Complain("zda-dump: --junit " + DisplayArgument(junit) + " is " + clash +
+           ", which writing would destroy; nothing written");
+  return false;
+}
+
 // -o may not name a file that is about to be read: an input, standard input or the plug-in.
 bool CheckOutput(const Options& options, const std::filesystem::path& plugin) {
-  if (options.output.empty()) return true;
-  // With --check the list is read too: from a file, or from standard input.
   std::vector<std::string> inputs = options.files;
   if (!options.checks.walk.filesFrom.empty()) inputs.push_back(options.checks.walk.filesFrom);
+  if (options.output.empty()) return CheckJunitFile(options, inputs, plugin);
+  // With --check the list is read too: from a file, or from standard input.
   const std::string clash = OutputClash(options.output, inputs, plugin);
-  if (clash.empty()) return true;
+  if (clash.empty()) return CheckJunitFile(options, inputs, plugin);
   Complain(std::string("zda-dump: ") + (options.mode == Mode::PICTURE ? "--picture " : "-o ") +
            DisplayArgument(options.output) + " is " + clash +
            ", which writing would destroy; nothing written");
@@ -509,7 +523,9 @@ int RunCheckParent(const Session& session, const Loaded& loaded, const char* arg
 
 int RunCheckWorkerMode(const Session& session, const Loaded& loaded) {
   if (!OpenOutput(session.options)) return EXIT_USAGE;
-  return RunCheckWorker(*loaded.plugin, {session.options.json, loaded.colour, session.aliases});
+  const Options& options = session.options;
+  const LineFormat format{options.json, loaded.colour, options.checks.ci, options.workerJunit};
+  return RunCheckWorker(*loaded.plugin, {format, &options.checks.rules, session.aliases});
 }
 
 int RunListing(const Session& session, const Loaded& loaded, Mode mode) {

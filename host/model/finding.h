@@ -22,6 +22,8 @@ struct Finding {
   std::string text;  // English for the rules; the reason in the chosen language for a failure
   std::optional<std::uint64_t> offset;  // the first byte concerned, when the finding has one
   std::uint64_t size = 0;               // bytes from offset (0: a place, not a range)
+  // The rule's own severity, when the run's rule settings changed it.
+  std::optional<Severity> defaultSeverity;
 };
 
 }  // namespace zda::dump

@@ -141,6 +141,12 @@ std::string CheckLine(const CheckResult& result, bool colour) {
   return line + "\n";
 }
 
+std::string ReasonWords(const Finding& finding) {
+  std::string words = finding.id;
+  if (finding.offset) words += " at " + Hex(*finding.offset);
+  return words + ": " + finding.text;
+}
+
 std::string CheckJson(const CheckResult& result) {
   std::ostringstream line;
   JsonWriter json(line);
@@ -189,7 +195,7 @@ std::string SummaryLine(const CheckSummary& summary) {
   return line + "\n";
 }
 
-std::string SummaryJson(const CheckSummary& summary) {
+std::string SummaryJson(const CheckSummary& summary, const RuleSettings& rules) {
   std::ostringstream line;
   JsonWriter json(line);
   json.ObjectBegin();
@@ -212,6 +218,15 @@ std::string SummaryJson(const CheckSummary& summary) {
   // Milliseconds are all a person reads, and the only value that differs between two runs.
   json.Key("seconds");
   json.Real(static_cast<double>(static_cast<std::int64_t>(summary.seconds * 1000)) / 1000);
+  if (!rules.empty()) {
+    json.Key("rules");
+    json.ObjectBegin();
+    for (const auto& [id, level] : rules) {
+      json.Key(id);
+      json.String(RuleLevelName(level));
+    }
+    json.ObjectEnd();
+  }
   json.ObjectEnd();
   json.ObjectEnd();
   line << '\n';  // after the document, which the writer wrote as it closed

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/model/examine.h"
+#include "host/model/rule_settings.h"
 #include "host/model/rules.h"
 
 namespace zda::dump {
@@ -44,6 +45,9 @@ inline constexpr std::size_t REASONS_IN_JSON = 1000;
 std::string CheckLine(const CheckResult& result, bool colour);
 // One JSON object on one line, with its line end.
 std::string CheckJson(const CheckResult& result);
+// "tga-no-footer at 0x12: the text" as the reports for CI systems give a reason: its id, its
+// offset when it has one, its text as it is.
+std::string ReasonWords(const Finding& finding);
 
 struct CheckSummary {
   std::uint64_t files = 0;
@@ -60,7 +64,8 @@ struct CheckSummary {
 // "12 files: 9 ok, 2 warn, 1 fail (1 not recognised) in 0.42 s", with its line end; the files the
 // walks left out follow it when there are any.
 std::string SummaryLine(const CheckSummary& summary);
-std::string SummaryJson(const CheckSummary& summary);
+// With rules set, the summary names them with the severities they were given ("rules").
+std::string SummaryJson(const CheckSummary& summary, const RuleSettings& rules = {});
 // "5 left out: not .tga/.ras and not taken by the probe": the files of folders not judged.
 std::string LeftOutText(std::uint64_t leftOut);
 

@@ -309,6 +309,10 @@ void WriteFinding(JsonWriter& json, const Finding& finding) {
   json.Number(finding.size);
   json.Key("text");
   json.String(finding.text);
+  if (finding.defaultSeverity) {
+    json.Key("defaultSeverity");
+    json.String(SeverityName(*finding.defaultSeverity));
+  }
   json.ObjectEnd();
 }
 
