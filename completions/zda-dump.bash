@@ -37,8 +37,20 @@ _zda_dump() {
       _filedir '@(tga|ras)'
       return
       ;;
-    --files-from)
+    --files-from | --rules)
       _filedir
+      return
+      ;;
+    --junit)
+      _filedir xml
+      return
+      ;;
+    --only)
+      COMPREPLY=($(compgen -W 'ok warn fail warn,fail ok,warn' -- "$cur"))
+      return
+      ;;
+    --format)
+      COMPREPLY=($(compgen -W 'github gitlab' -- "$cur"))
       return
       ;;
     --report)
@@ -53,7 +65,7 @@ _zda_dump() {
       COMPREPLY=($(compgen -W 'fail warn' -- "$cur"))
       return
       ;;
-    --shard | -j | --jobs | --timeout)
+    --shard | -j | --jobs | --timeout | --rule)
       return
       ;;
   esac
@@ -61,6 +73,7 @@ _zda_dump() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W '--help --json --raw --raw-report --html --html-bytes --picture --output --probe
       --check --recursive --follow --files-from --null --shard --jobs --timeout --fail-on
+      --quiet --only --rule --rules --format --junit
       --summary --checksum --report --pages
       --color --lang --plugin --name --as --version' -- "$cur"))
     return

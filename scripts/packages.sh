@@ -2,8 +2,8 @@
 # scripts/package and scripts/setup-i386.
 # base_packages: configuring and building the linux preset (plug-in, zda-dump, tests).
 # test_packages: everything the test command runs on top (Windows builds, wine, robustness,
-# the format check, the packages and the completion test, the JSON Schemas, the sharding recipe,
-# the node tests of the page's script).
+# the format check, the packages and the completion test, the JSON Schemas, the JUnit schema
+# (xmllint), the sharding recipe, the node tests of the page's script).
 # i386_packages: the 32-bit builds' tests, once the i386 architecture is added (scripts/setup-i386):
 # 32-bit wine for the win32 build, the i686 cross compiler and test libraries for linux-i686.
 # qemu_packages: from the backports suite, only where the kernel runs no i386 programs itself.
@@ -17,7 +17,7 @@ test_packages=(
   clang libclang-rt-14-dev llvm-14 valgrind clang-format
   chromium chromium-driver python3-selenium
   lintian scdoc zip unzip dpkg-dev fakeroot file bash-completion zsh fish
-  python3-jsonschema parallel jq nodejs python3-pil
+  python3-jsonschema libxml2-utils parallel jq nodejs python3-pil
 )
 i386_packages=(wine32:i386 g++-i686-linux-gnu libgtest-dev:i386 libgmock-dev:i386 libssl-dev:i386)
 qemu_packages=(qemu-user)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -118,8 +119,9 @@ TEST_F(HostCheckReportTest, JsonLinesCarryTheFactsAndWithChecksumTheDigest) {
 }
 
 TEST_F(HostCheckReportTest, RefusesReportOptionsOutOfPlace) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--checksum", original_}, {"--summary", "--json", original_}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--checksum", original_},
+                                               {"--summary", "--json", original_},
+                                               {"--summary", "--format", "github", original_}}) {
     const Outcome run = Check(args);
     EXPECT_EQ(run.status, 2) << args[0];
     EXPECT_EQ(run.out, "") << args[0];
@@ -168,6 +170,31 @@ TEST_F(HostCheckReportTest, WritesTheHtmlReportAndThePagesItLinksTo) {
   EXPECT_EQ(json["files"][1][11], "000001-rle.tga.html");
   EXPECT_TRUE(fs::is_regular_file(pages / "000000-original.tga.html"));
   EXPECT_NE(Read(pages / "000001-rle.tga.html").find("<!DOCTYPE html>"), std::string::npos);
+}
+
+// --quiet leaves lines out, never files of the report; the report's rules are those in force.
+TEST_F(HostCheckReportTest, TheReportKeepsEveryFileAndTheSeveritiesTheRunSet) {
+  const fs::path report = dir_.Path() / "report.html";
+  const Outcome run =
+      Check({"--quiet", "--summary", "--rule", "tga-image-type-undefined=fail", "--rule",
+             "tga-no-footer=ignore", "--report", report.string(), original_, odd_});
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out << run.err;
+  EXPECT_EQ(lines[0],
+            "fail " + odd_ + ": TGA 2.0, 2 x 2, 24 bits, uncompressed; tga-image-type-undefined");
+  EXPECT_TRUE(lines[1].starts_with("2 files: 1 ok, 0 warn, 1 fail in ")) << lines[1];
+  const std::string html = Read(report);
+  const std::size_t model = html.find("id=\"zda-report\">") + 16;
+  const Json json = Json::parse(html.substr(model, html.find("</script>", model) - model));
+  ASSERT_EQ(json["files"].size(), 2u);
+  EXPECT_EQ(json["files"][0][1], "ok");
+  EXPECT_EQ(json["files"][0][10], Json::array());
+  EXPECT_EQ(json["files"][1][1], "fail");
+  std::map<std::string, std::string> severities;
+  for (const Json& rule : json["rules"]) severities[rule[0]] = rule[1];
+  EXPECT_EQ(severities["tga-image-type-undefined"], "fail");
+  EXPECT_EQ(severities["tga-no-footer"], "ignore");
+  EXPECT_EQ(severities["tga-extension-size-not-495"], "warn");
 }
 
 TEST(ReportPieces, PageNamesStayInsideTheFolderAndApart) {

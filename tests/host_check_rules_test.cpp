@@ -83,6 +83,15 @@ Bytes RunAcrossRows(bool footer) {
   return Tga(header, pixels, footer);
 }
 
+// A run-length image of 4 x 1 pixels whose packets hold 6: the second runs 2 past the image.
+Bytes RunPastImage(bool footer) {
+  const TgaHeaderFields header = RleTrueColorHeader(4, 1, 24);
+  Bytes pixels;
+  PutRunPacket(pixels, 3, {1, 2, 3});
+  PutRunPacket(pixels, 3, {4, 5, 6});
+  return Tga(header, pixels, footer);
+}
+
 // The same image, a packet a row.
 Bytes RunsByRow() {
   const TgaHeaderFields header = RleTrueColorHeader(2, 2, 24);
@@ -277,6 +286,17 @@ std::vector<RuleCase> Cases() {
        [] { return RunAcrossRows(false); },
        {"tga-no-footer", "tga-original-rle-crosses-scan-line"},
        18},
+      {"tga-rle-pixels-past-image",
+       "past-image.tga",
+       [] { return RunPastImage(true); },
+       {"tga-rle-crosses-scan-line", "tga-rle-pixels-past-image"},
+       18 + 4},
+      // The original format too, whose packets may cross scan lines.
+      {"tga-rle-pixels-past-image",
+       "old-past-image.tga",
+       [] { return RunPastImage(false); },
+       {"tga-no-footer", "tga-original-rle-crosses-scan-line", "tga-rle-pixels-past-image"},
+       18 + 4},
       {"tga-postage-stamp-too-large",
        "stamp65.tga",
        [] { return WithExtension([](auto& tga, auto& area) { AppendStamp(tga, area, 65, 1); }); },
@@ -433,31 +453,56 @@ TEST_F(HostCheckRulesTest, TheCheckExaminesAsTheViewsDoWithoutWhatItsLineOmits) 
 TEST_F(HostCheckRulesTest, TheViewsShowWhatTheCheckFinds) {
   using Json = nlohmann::json;
   const std::regex field(R"(^0x([0-9A-F]+) +\d+  0x([0-9A-F]+) +\d+  14 .*)");
-  const std::regex mark(R"(\[(info|warn): ([a-z0-9-]+)\])");
-  for (const RuleCase& row : Cases()) {
-    SCOPED_TRACE(row.name);
-    const std::string path = dir_.Write(row.name, row.make());
-    const Outcome check = RunProgram(ZDA_DUMP_FILE, {"--check", "--json", path});
-    const Json reasons = Json::parse(check.out.substr(0, check.out.find('\n')))["reasons"];
-    const Outcome json = RunProgram(ZDA_DUMP_FILE, {"--json", "--lang", "en", path});
-    ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(Json::parse(json.out)["warnings"], reasons);
+  const std::regex mark(R"(\[(info|warn|fail): ([a-z0-9-]+)\])");
+  const std::vector<RuleCase> cases = Cases();
+  std::vector<std::string> paths;
+  for (const RuleCase& row : cases) paths.push_back(dir_.Write(row.name, row.make()));
 
-    const Outcome tree = RunProgram(ZDA_DUMP_FILE, {"--color", "never", "--lang", "en", path});
-    ASSERT_EQ(tree.status, 0) << tree.err;
-    std::istringstream lines(tree.out);
+  // One run of each view over every fixture: a run of zda-dump is dear under memcheck.
+  const auto over = [&](std::vector<std::string> options) {
+    options.insert(options.end(), paths.begin(), paths.end());
+    return RunProgram(ZDA_DUMP_FILE, options);
+  };
+  const Outcome check = over({"--check", "--json"});
+  const Outcome json = over({"--json", "--lang", "en"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Outcome tree = over({"--color", "never", "--lang", "en"});
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  std::istringstream checkLines(check.out);
+  std::istringstream jsonLines(json.out);
+  std::istringstream treeLines(tree.out);
+  std::string treeLine;
+  std::getline(treeLines, treeLine);
+
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    SCOPED_TRACE(cases[index].name);
+    std::string line;
+    ASSERT_TRUE(std::getline(checkLines, line));
+    const Json checked = Json::parse(line);
+    ASSERT_EQ(checked["path"], paths[index]);
+    const Json reasons = checked["reasons"];
+    ASSERT_TRUE(std::getline(jsonLines, line));
+    const Json document = Json::parse(line);
+    ASSERT_EQ(document["path"], paths[index]);
+    EXPECT_EQ(document["warnings"], reasons);
+
+    // This file's part of the tree: from its heading to the next file's.
+    ASSERT_TRUE(treeLine.starts_with(paths[index] + "  (")) << treeLine;
+    const std::string next = index + 1 < paths.size() ? paths[index + 1] + "  (" : "";
     std::vector<std::string> listed;
     bool inChecks = false;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("checks (")) inChecks = true;
-      if (inChecks && line.empty()) break;  // the report follows
-      if (inChecks && line.starts_with("  ")) listed.push_back(line);
+    bool inReport = false;
+    while (std::getline(treeLines, treeLine) && (next.empty() || !treeLine.starts_with(next))) {
+      if (treeLine.starts_with("checks (")) inChecks = true;
+      if (inChecks && treeLine.empty()) inReport = true;  // the report follows
+      if (inReport) continue;
+      if (inChecks && treeLine.starts_with("  ")) listed.push_back(treeLine);
       std::smatch place;
-      if (inChecks || !std::regex_match(line, place, field)) continue;
+      if (inChecks || !std::regex_match(treeLine, place, field)) continue;
       const std::uint64_t begin = std::stoull(place[1], nullptr, 16);
       const std::uint64_t end =
           begin + std::max<std::uint64_t>(std::stoull(place[2], nullptr, 16), 1);
-      for (auto at = std::sregex_iterator(line.begin(), line.end(), mark);
+      for (auto at = std::sregex_iterator(treeLine.begin(), treeLine.end(), mark);
            at != std::sregex_iterator(); ++at) {
         const std::string id = (*at)[2];
         const auto named = std::find_if(reasons.begin(), reasons.end(), [&](const Json& reason) {
@@ -465,7 +510,7 @@ TEST_F(HostCheckRulesTest, TheViewsShowWhatTheCheckFinds) {
                  reason["offset"].get<std::uint64_t>() >= begin &&
                  reason["offset"].get<std::uint64_t>() < end;
         });
-        EXPECT_NE(named, reasons.end()) << "a mark of no finding in this field: " << line;
+        EXPECT_NE(named, reasons.end()) << "a mark of no finding in this field: " << treeLine;
       }
     }
     ASSERT_EQ(listed.size(), reasons.size()) << tree.out;
@@ -498,6 +543,150 @@ TEST_F(HostCheckRulesTest, TheTreeMarksTheFieldAFindingStartsIn) {
   EXPECT_NE(tree.out.find("  warn at 0x001E (30): trailing-data: 36 bytes after"),
             std::string::npos)
       << tree.out;
+}
+
+// A finding that common readers refuse the file for fails it, though the plug-in analysed it; the
+// tree counts it apart from the warnings.
+TEST_F(HostCheckRulesTest, FindingsReadersRefuseFailTheFile) {
+  std::set<std::string> failing;
+  for (const dump::Rule& rule : dump::CheckRules()) {
+    if (rule.severity == dump::Severity::FAIL) failing.insert(rule.id);
+  }
+  EXPECT_EQ(failing,
+            (std::set<std::string>{"tga-color-map-type-undefined", "tga-rle-pixels-past-image",
+                                   "ras-type-undefined", "ras-map-type-undefined"}));
+  for (const RuleCase& row : Cases()) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir_.Write(row.name, row.make());
+    dump::FileResult result = dump::Examine(*plugin_, path);
+    dump::AddPicture(result, dump::PictureFor::RULES);
+    const dump::CheckResult judged = dump::JudgeFile(result, *dump::OpenFileBytes(path));
+    const bool fails = failing.count(row.rule) == 1;
+    EXPECT_EQ(judged.verdict == dump::Verdict::FAIL, fails);
+    EXPECT_FALSE(judged.notRecognised);
+  }
+  const Outcome tree = RunProgram(
+      ZDA_DUMP_FILE, {"--color", "never", "--lang", "en", dir_.Write("p.tga", RunPastImage(true))});
+  EXPECT_NE(tree.out.find("checks (as zda-dump --check finds them): 1 fail, 1 warn, 0 info\n"),
+            std::string::npos)
+      << tree.out;
+}
+
+TEST_F(HostCheckRulesTest, NamesThePacketThatRunsPastTheImage) {
+  const std::vector<Finding> findings = Check("past.tga", RunPastImage(true));
+  const auto past = std::find_if(findings.begin(), findings.end(), [](const Finding& finding) {
+    return finding.id == "tga-rle-pixels-past-image";
+  });
+  ASSERT_NE(past, findings.end());
+  EXPECT_EQ(past->offset, 18u + 4);
+  EXPECT_EQ(past->size, 4u);
+  EXPECT_EQ(past->text,
+            "the run-length packets hold 6 pixels, 2 more than the 4 x 1 image (4): this packet "
+            "runs past its last pixel");
+}
+
+// Four run packets of 16 pixels of 8 bits in a run-length image 4 pixels high of the width given:
+// with a width of 40, the plug-in walks on into the footer.
+Bytes RunLengthRows(std::uint16_t width, bool footer) {
+  Bytes pixels;
+  for (int row = 0; row < 4; ++row) PutRunPacket(pixels, 16, {0x42});
+  return Tga(RleTrueColorHeader(width, 4, 8), pixels, footer);
+}
+
+struct CauseCase {
+  const char* name;
+  std::function<Bytes()> make;
+  const char* id;     // of the failure, or the finding
+  const char* cause;  // what its text ends with
+};
+
+// Where the reason names the symptom, its text goes on with the cause: the width that the
+// packets before the footer make, the signature of a footer that bytes appended hid, how much of
+// a file cut at its end is there, the Length that a Sun raster's sides give.
+TEST_F(HostCheckRulesTest, ReasonsNameTheCause) {
+  const std::vector<CauseCase> cases = {
+      {"wide.tga", [] { return RunLengthRows(40, true); }, "rle-packet-past-end",
+       "; the packets up to the TGA 2.0 footer hold 64 pixels = 16 x 4, not the 40 x 4 the "
+       "header gives"},
+      {"cut-rle.tga",
+       [] {
+         Bytes file = RunLengthRows(16, false);
+         file.resize(file.size() - 2);  // the last row's packet
+         return file;
+       },
+       "rle-ends-early",
+       "; truncated: the packets in the file hold 48 of the 16 x 4 = 64 pixels (75 %)"},
+      {"appended.tga",
+       [] {
+         Bytes file = WithHeader([](auto&) {});
+         file.push_back(0);
+         return file;
+       },
+       "tga-no-footer",
+       "no TGA 2.0 footer at the end of the file: the footer's signature stands 1 byte before the "
+       "end (bytes appended to a TGA 2.0 file)"},
+      {"cut.tga",
+       [] {
+         Bytes file = Tga(TrueColorHeader(10, 10, 24), Bytes(300, 7), false);
+         file.resize(TGA_HEADER_BYTES + 57);
+         return file;
+       },
+       "larger-than-file", "; truncated: 57 of the 300 bytes needed (19 %) are in the file"},
+      {"length20.ras", [] { return Raster([](auto& f) { f.length = 20; }); }, "larger-than-file",
+       "; Width x Height x Depth (4 x 2 x 8 bits, rows rounded up to 16 bits) give a Length of 8, "
+       "not 20"},
+      {"length-cut.ras",
+       [] {
+         Bytes file = Raster([](auto& f) { f.length = 20; });
+         file.resize(file.size() - 4);
+         return file;
+       },
+       "larger-than-file",
+       "; Width x Height x Depth (4 x 2 x 8 bits, rows rounded up to 16 bits) give a Length of 8, "
+       "not 20; truncated: 4 of the 8 bytes needed (50 %) are in the file"},
+  };
+  for (const CauseCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir_.Write(row.name, row.make());
+    dump::FileResult result = dump::Examine(*plugin_, path);
+    dump::AddPicture(result, dump::PictureFor::RULES);
+    const dump::CheckResult judged = dump::JudgeFile(result, *dump::OpenFileBytes(path));
+    const auto reason = std::find_if(judged.reasons.begin(), judged.reasons.end(),
+                                     [&](const Finding& finding) { return finding.id == row.id; });
+    ASSERT_NE(reason, judged.reasons.end()) << judged.reasons.front().id;
+    EXPECT_TRUE(reason->text.ends_with(row.cause)) << reason->text;
+  }
+  // The views and the message line say the same, in the language chosen.
+  const std::string wide = dir_.Write("wide.tga", RunLengthRows(40, true));
+  const Outcome json = RunProgram(ZDA_DUMP_FILE, {"--json", "--lang", "ja", wide});
+  const std::string text = nlohmann::json::parse(json.out)["diagnosis"]["text"];
+  EXPECT_TRUE(
+      text.ends_with("。TGA 2.0 フッターまでのパケットは 64 ピクセル = 16 x 4 で、ヘッダーの "
+                     "40 x 4 ではありません"))
+      << text;
+  const Outcome tree = RunProgram(ZDA_DUMP_FILE, {"--lang", "ja", wide});
+  EXPECT_NE(tree.out.find(text), std::string::npos) << tree.out;
+  EXPECT_NE(tree.err.find(text), std::string::npos) << tree.err;
+}
+
+// The model of a failed run-length file names the packets its analysis walked before the one it
+// failed at, which made no item, for the page to draw apart from bytes never read; a failure
+// anywhere else names none.
+TEST_F(HostCheckRulesTest, AFailedRunLengthFileTellsTheBytesItWalked) {
+  const auto walked = [&](const char* name, const Bytes& bytes) {
+    const Outcome json =
+        RunProgram(ZDA_DUMP_FILE, {"--json", "--lang", "en", dir_.Write(name, bytes)});
+    EXPECT_EQ(json.status, 1) << name;
+    return nlohmann::json::parse(json.out)["diagnosis"];
+  };
+  // The four packets (8 bytes) and the footer's first 8 bytes, four raw packets of one pixel,
+  // before the packet at 34 that runs past the end.
+  const nlohmann::json wide = walked("wide.tga", RunLengthRows(40, true));
+  EXPECT_EQ(wide["offset"], 34);
+  EXPECT_EQ(wide["walked"], (nlohmann::json{{"offset", 18}, {"size", 16}}));
+  Bytes cut = Tga(TrueColorHeader(10, 10, 24), Bytes(300, 7), false);
+  cut.resize(TGA_HEADER_BYTES + 57);
+  EXPECT_FALSE(walked("cut.tga", cut).contains("walked"));
 }
 
 TEST_F(HostCheckRulesTest, EveryRuleOfTheTableHasAFixture) {

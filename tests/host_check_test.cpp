@@ -23,30 +23,6 @@ namespace {
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-Bytes SoundTga() {
-  TgaBuilder tga(TrueColorHeader(2, 2, 24));
-  tga.Append(UncompressedPixels(TrueColorHeader(2, 2, 24)));
-  tga.AppendFooter(0, 0);
-  return tga.bytes();
-}
-
-// Image type 7: warn.
-Bytes OddTga() {
-  TgaHeaderFields header = TrueColorHeader(2, 2, 24);
-  header.imageType = 7;
-  TgaBuilder tga(header);
-  tga.Append(UncompressedPixels(header));
-  tga.AppendFooter(0, 0);
-  return tga.bytes();
-}
-
-// Image data cut short: fail.
-Bytes ShortTga() {
-  TgaBuilder tga(TrueColorHeader(2, 2, 24));
-  tga.Append({1, 2, 3});
-  return tga.bytes();
-}
-
 Bytes SoundRaster() {
   SunRasterFields fields;
   fields.width = 4;

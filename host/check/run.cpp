@@ -48,7 +48,7 @@ struct Slot {
   bool done = false;
   Answer answer = Answer::OK;
   bool notRecognised = false;
-  std::string line;
+  FileOutput output;
   std::optional<ReportEntry> entry;  // with --report
 };
 
@@ -69,6 +69,16 @@ struct Worker {
   }
 };
 
+LineFormat Format(const CheckSettings& settings) {
+  LineFormat format;
+  format.json = settings.json;
+  format.colour = settings.colour;
+  format.ci = settings.ci;
+  format.junit = !settings.junit.empty();
+  format.summary = settings.summary;
+  return format;
+}
+
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", seconds);
@@ -87,9 +97,16 @@ class CheckRunner {
         jobs_(settings.jobs),
         window_(std::max(WINDOW_LEAST, WINDOW_PER_WORKER * settings.jobs)),
         started_(Clock::now()),
-        progress_(StderrIsTerminal()) {}
+        progress_(StderrIsTerminal()),
+        writer_(Format(settings), settings.shown) {}
 
   int Run() {
+    std::string reason;
+    if (!junit_.Open(settings_.junit, &reason)) {
+      std::fprintf(stderr, "zda-dump: cannot write --junit %s: %s\n",
+                   DisplayArgument(settings_.junit).c_str(), TerminalSafe(reason).c_str());
+      return EXIT_CANNOT_RUN;
+    }
     for (;;) {
       // The lines written first make room in the window for the files taken next.
       WriteFinished();
@@ -113,7 +130,12 @@ class CheckRunner {
     }
     ClearProgress();
     summary_.seconds = std::chrono::duration<double>(Clock::now() - started_).count();
-    WriteOut(settings_.json ? SummaryJson(summary_) : SummaryLine(summary_));
+    writer_.Summary(summary_, settings_.rules);
+    if (!junit_.Write(summary_, writer_.TestCases(), &reason)) {
+      std::fprintf(stderr, "zda-dump: cannot write --junit %s: %s\n",
+                   DisplayArgument(settings_.junit).c_str(), TerminalSafe(reason).c_str());
+      return EXIT_FLAGGED;
+    }
     if (!settings_.report.empty() && !WriteReport()) return EXIT_FLAGGED;
     // A check of nothing passes nothing: a CI job whose folder holds no image, or only textures
     // under other names, hears of it. (A shard of a short list may hold nothing: the other shards
@@ -186,9 +208,7 @@ class CheckRunner {
                   : result.verdict == Verdict::WARN ? Answer::WARN
                                                     : Answer::OK;
     slot.notRecognised = result.notRecognised;
-    slot.line = settings_.json      ? CheckJson(result)
-                : settings_.summary ? CheckSummaryLine(result, settings_.colour)
-                                    : CheckLine(result, settings_.colour);
+    slot.output = WriteFileOutput(result, Format(settings_));
     if (!settings_.report.empty()) slot.entry = ReportEntryOf(result);
   }
 
@@ -282,7 +302,7 @@ class CheckRunner {
       if (slot.answer != Answer::SKIP) {
         if (!cleared) ClearProgress();
         cleared = true;
-        WriteOut(slot.line);
+        writer_.File(VerdictOfAnswer(slot.answer), slot.output);
         summary_.Count(VerdictOfAnswer(slot.answer), slot.notRecognised);
         if (slot.entry) entries_.push_back(std::move(*slot.entry));
       } else {
@@ -365,7 +385,7 @@ class CheckRunner {
         slot->done = true;
         slot->answer = answer->answer;
         slot->notRecognised = answer->notRecognised;
-        slot->line = std::move(answer->line);
+        slot->output = {std::move(answer->line), std::move(answer->junit)};
       }
     }
     if (worker.answers.Broken()) Replace(worker, nullptr, "");
@@ -467,6 +487,8 @@ class CheckRunner {
   bool progress_;
   bool shown_ = false;
   std::size_t progressWidth_ = 0;
+  CheckWriter writer_;
+  JunitFile junit_;
 };
 
 }  // namespace
@@ -542,6 +564,15 @@ int RunCheck(const CheckSettings& settings, const std::vector<std::string>& file
       "--lang",         chosen.language, chosen.colour ? "--color=always" : "--color=never"};
   if (chosen.json) arguments.push_back("--json");
   if (chosen.asTga) arguments.insert(arguments.end(), {"--as", "tga"});
+  // The workers write each file's output, so they hear how, and weigh the rules as they are set.
+  if (chosen.ci != CiFormat::NONE) {
+    arguments.insert(arguments.end(),
+                     {"--format", chosen.ci == CiFormat::GITHUB ? "github" : "gitlab"});
+  }
+  if (!chosen.junit.empty()) arguments.push_back("--check-worker-junit");
+  for (const auto& [id, level] : chosen.rules) {
+    arguments.insert(arguments.end(), {"--rule", id + "=" + std::string(RuleLevelName(level))});
+  }
   if (chosen.summary) arguments.push_back("--summary");
   // The report carries every file's checksum.
   if (chosen.checksum || !chosen.report.empty()) arguments.push_back("--checksum");
@@ -555,6 +586,7 @@ int RunCheck(const CheckSettings& settings, const std::vector<std::string>& file
     if (!chosen.report.empty()) chosen.facts.pagesLink = PagesLink(chosen.report, chosen.pages);
   }
   chosen.facts.date = UtcNow();
+  chosen.facts.rules = chosen.rules;
   CheckRunner runner(chosen, inputs, stdinPath, std::move(arguments), SelfProgram(argv0));
   const int status = runner.Run();
   // A check that could not run leaves the file of -o as it was: its last report is not lost to

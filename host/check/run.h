@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check_output.h"
 #include "host/system/files.h"
 #include "host/views/collection_report.h"
 #include "inputs.h"
@@ -38,14 +39,18 @@ struct CheckSettings {
   FailOn failOn = FailOn::FAIL;
   bool json = false;
   bool colour = false;
-  bool asTga = false;           // --as tga: the workers show the files to the plug-in as TGA files
-  std::string language = "en";  // of the plug-in's messages: "en" or "ja"
-  bool summary = false;         // --summary: each line says what the file is
-  bool checksum = false;        // --checksum: the SHA-256 of every file in its JSON line
-  std::string report;           // --report: the report's file, HTML or CSV by its extension
-  std::string pages;            // --pages: the folder each file's page is written to
+  bool asTga = false;            // --as tga: the workers show the files to the plug-in as TGA files
+  std::string language = "en";   // of the plug-in's messages: "en" or "ja"
+  ShownVerdicts shown;           // --only, --quiet
+  CiFormat ci = CiFormat::NONE;  // --format
+  RuleSettings rules;            // --rule, --rules
+  std::string junit;             // --junit: the file of the JUnit report; "" none
+  bool summary = false;          // --summary: each line says what the file is
+  bool checksum = false;         // --checksum: the SHA-256 of every file in its JSON line
+  std::string report;            // --report: the report's file, HTML or CSV by its extension
+  std::string pages;             // --pages: the folder each file's page is written to
   // What the report says of the run that only the command line knows: the versions, the plug-in,
-  // the command; RunCheck adds the date, the processors and the times.
+  // the command; RunCheck adds the date, the processors, the times and the rules in force.
   RunFacts facts;
   // The file of -o, when it names an existing regular file: a file of the walk or the list that
   // is this one stops the check before anything is written.

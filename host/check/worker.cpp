@@ -80,7 +80,7 @@ CheckResult CheckOne(Plugin& plugin, const WorkRequest& request, const WorkerSet
   CheckResult judged = JudgeFile(result, std::move(findings));
   // A file that is not of the format its name says has no facts of that format to tell.
   if (!judged.notRecognised) judged.image = ImageFactsOf(result);
-  if (settings.checksum && result.bytes) judged.sha256 = Sha256Of(*result.bytes);
+  if (settings.format.checksum && result.bytes) judged.sha256 = Sha256Of(*result.bytes);
   return judged;
 }
 
@@ -91,8 +91,8 @@ bool WritePage(Plugin& plugin, const WorkRequest& request, const std::string& pa
   FileResult result = Examine(plugin, path);
   result.path = request.shown;
   const std::filesystem::path file =
-      ArgumentPath(settings.pages) / PageFileName(request.position, request.shown);
-  HtmlPage page(result, PageBytes::AUTO, settings.language);
+      ArgumentPath(settings.format.pages) / PageFileName(request.position, request.shown);
+  HtmlPage page(result, PageBytes::AUTO, settings.format.language);
   std::string reason;
   if (page.Open(&reason)) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -132,7 +132,7 @@ CheckResult Judge(Plugin& plugin, const WorkRequest& request, const WorkerSettin
                         "cannot show the file under a .tga name: " + reason);
     }
   }
-  if (!settings.pages.empty()) *paged = WritePage(plugin, request, aliased.path, settings);
+  if (!settings.format.pages.empty()) *paged = WritePage(plugin, request, aliased.path, settings);
   return CheckOne(plugin, aliased, settings);
 }
 
@@ -154,14 +154,15 @@ WorkAnswer Work(Plugin& plugin, const WorkRequest& request, const WorkerSettings
   bool paged = false;
   CheckResult judged = Judge(plugin, request, settings, &paged);
   judged.position = request.position;
+  if (settings.rules != nullptr) WeighResult(*settings.rules, &judged);
   answer.answer = judged.verdict == Verdict::OK     ? Answer::OK
                   : judged.verdict == Verdict::WARN ? Answer::WARN
                                                     : Answer::FAIL;
   answer.notRecognised = judged.notRecognised;
-  answer.line = settings.json      ? CheckJson(judged)
-                : settings.summary ? CheckSummaryLine(judged, settings.colour)
-                                   : CheckLine(judged, settings.colour);
-  if (settings.entries) {
+  FileOutput output = WriteFileOutput(judged, settings.format);
+  answer.line = std::move(output.line);
+  answer.junit = std::move(output.junit);
+  if (settings.format.entries) {
     ReportEntry entry = ReportEntryOf(judged);
     entry.page = paged;
     answer.entry = EncodeReportEntry(entry);
@@ -185,8 +186,8 @@ std::string EncodeRequest(const WorkRequest& request) {
 std::string EncodeAnswer(const WorkAnswer& answer) {
   return std::string(1, ANSWER) + " " + ANSWER_LETTERS[static_cast<std::size_t>(answer.answer)] +
          " " + std::to_string(answer.position) + " " + (answer.notRecognised ? "1" : "0") + " " +
-         std::to_string(answer.line.size()) + " " + std::to_string(answer.entry.size()) + "\n" +
-         answer.line + answer.entry;
+         std::to_string(answer.line.size()) + " " + std::to_string(answer.junit.size()) + " " +
+         std::to_string(answer.entry.size()) + "\n" + answer.line + answer.junit + answer.entry;
 }
 
 std::optional<std::string_view> RecordReader::Header() {
@@ -247,19 +248,22 @@ std::optional<WorkAnswer> RecordReader::NextAnswer() {
     }
   }
   const auto numbers =
-      kind < std::size(ANSWER_LETTERS) ? Numbers(header->substr(3), 4) : std::nullopt;
+      kind < std::size(ANSWER_LETTERS) ? Numbers(header->substr(3), 5) : std::nullopt;
   if (!numbers || (*numbers)[1] > 1) {
     broken_ = true;
     return std::nullopt;
   }
-  if ((*numbers)[2] > RECORD_LIMIT || (*numbers)[3] > RECORD_LIMIT) {
+  if ((*numbers)[2] > RECORD_LIMIT || (*numbers)[3] > RECORD_LIMIT ||
+      (*numbers)[4] > RECORD_LIMIT) {
     broken_ = true;
     return std::nullopt;
   }
   const std::size_t payload = consumed_ + header->size() + 1;
   const auto lineSize = static_cast<std::size_t>((*numbers)[2]);
-  const auto entrySize = static_cast<std::size_t>((*numbers)[3]);
-  if (buffer_.size() - payload < lineSize || buffer_.size() - payload - lineSize < entrySize) {
+  const auto junitSize = static_cast<std::size_t>((*numbers)[3]);
+  const auto entrySize = static_cast<std::size_t>((*numbers)[4]);
+  if (buffer_.size() - payload < lineSize || buffer_.size() - payload - lineSize < junitSize ||
+      buffer_.size() - payload - lineSize - junitSize < entrySize) {
     return std::nullopt;
   }
   WorkAnswer answer;
@@ -267,8 +271,9 @@ std::optional<WorkAnswer> RecordReader::NextAnswer() {
   answer.position = (*numbers)[0];
   answer.notRecognised = (*numbers)[1] == 1;
   answer.line = buffer_.substr(payload, lineSize);
-  answer.entry = buffer_.substr(payload + lineSize, entrySize);
-  consumed_ = payload + lineSize + entrySize;
+  answer.junit = buffer_.substr(payload + lineSize, junitSize);
+  answer.entry = buffer_.substr(payload + lineSize + junitSize, entrySize);
+  consumed_ = payload + lineSize + junitSize + entrySize;
   Compact();
   return answer;
 }

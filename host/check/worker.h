@@ -1,7 +1,9 @@
 // The worker processes of --check and what passes between them and the parent. A worker is
 // zda-dump itself, started with --check-worker: it loads the plug-in once, then reads requests on
 // standard input and answers each on standard output with the file's line, already written in
-// the run's format, so that the parent only orders and counts them. The records are a line of
+// the run's format with the rules weighed as the run sets them (and its JUnit test case, with
+// --junit; its entry of the report, with --report), so that the parent only orders and counts
+// them. The records are a line of
 // ASCII fields and then the bytes that line announces, so that any path and any text fit.
 #pragma once
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "check_output.h"
 #include "host/plugin/plugin.h"
 #include "host/system/tga_alias.h"
 #include "host/views/check_view.h"
@@ -31,6 +34,7 @@ struct WorkAnswer {
   std::uint64_t position = 0;
   bool notRecognised = false;
   std::string line;   // the output for the file, with its line end
+  std::string junit;  // its JUnit test case, with --junit
   std::string entry;  // with --report: its entry in the report (EncodeReportEntry); else empty
 };
 
@@ -60,13 +64,8 @@ class RecordReader {
 };
 
 struct WorkerSettings {
-  bool json = false;
-  bool colour = false;
-  bool summary = false;         // --summary: the line says what the file is
-  bool checksum = false;        // the SHA-256 of every file judged
-  bool entries = false;         // each answer carries the file's entry of the report
-  std::string pages;            // --pages: the folder each file's page is written to; "" for none
-  std::string language = "en";  // of the pages
+  LineFormat format;
+  const RuleSettings* rules = nullptr;
   // --as tga: each named file is shown to the plug-in under a ".tga" name, and a folder's file
   // that the plug-in does not take is taken when its first bytes read as a TGA header.
   TgaAliases* aliases = nullptr;

@@ -58,11 +58,11 @@ void Complain(const std::string& text) {
 // A failed FILE on stderr: the plug-in's message line as it ever was (scripts match it), then, for
 // an analysis that failed, the reason zda-dump found, indented, on the line after it.
 void ComplainOfFailure(const std::string& file, const std::string& message,
-                       const std::optional<Diagnosis>& diagnosis) {
+                       const std::optional<Diagnosis>& diagnosis, std::uint32_t language) {
   Complain(DisplayArgument(file) + ": " + TerminalSafe(message));
   if (diagnosis) {
     Complain("  " + ReasonKindName(diagnosis->failure.reason) + ": " +
-             DisplayCp932(diagnosis->text));
+             TerminalSafe(DiagnosisText(*diagnosis, language)));
   }
 }
 
@@ -73,7 +73,7 @@ void ComplainOfFailure(const std::string& file, const FileResult& result) {
     return;
   }
   ComplainOfFailure(file, result.FailureMessage(),
-                    result.analysis.success ? std::nullopt : result.diagnosis);
+                    result.analysis.success ? std::nullopt : result.diagnosis, result.language);
 }
 
 // The reason of a failed analysis of the plug-in, for the modes that do not examine the file.
@@ -136,14 +136,28 @@ bool OpenOutput(const Options& options) {
   return true;
 }
 
+// Nor may the file of --junit, which is written as -o's is.
+bool CheckJunitFile(const Options& options, const std::vector<std::string>& inputs,
+                    const std::filesystem::path& plugin) {
+  const std::string& junit = options.checks.junit;
+  if (junit.empty()) return true;
+  std::vector<std::string> taken = inputs;
+  if (!options.output.empty()) taken.push_back(options.output);
+  const std::string clash = OutputClash(junit, taken, plugin);
+  if (clash.empty()) return true;
+  Complain("zda-dump: --junit " + DisplayArgument(junit) + " is " + clash +
+           ", which writing would destroy; nothing written");
+  return false;
+}
+
 // -o may not name a file that is about to be read: an input, standard input or the plug-in.
 bool CheckOutput(const Options& options, const std::filesystem::path& plugin) {
-  if (options.output.empty()) return true;
-  // With --check the list is read too: from a file, or from standard input.
   std::vector<std::string> inputs = options.files;
   if (!options.checks.walk.filesFrom.empty()) inputs.push_back(options.checks.walk.filesFrom);
+  if (options.output.empty()) return CheckJunitFile(options, inputs, plugin);
+  // With --check the list is read too: from a file, or from standard input.
   const std::string clash = OutputClash(options.output, inputs, plugin);
-  if (clash.empty()) return true;
+  if (clash.empty()) return CheckJunitFile(options, inputs, plugin);
   Complain(std::string("zda-dump: ") + (options.mode == Mode::PICTURE ? "--picture " : "-o ") +
            DisplayArgument(options.output) + " is " + clash +
            ", which writing would destroy; nothing written");
@@ -245,7 +259,7 @@ int RunProbe(Plugin& plugin, const Session& session) {
       const Analysis analysis = plugin.Analyze(path, false);
       if (!analysis.success) {
         ComplainOfFailure(file, Cp932ToUtf8Lossy(analysis.message),
-                          DiagnoseFailure(plugin, path, analysis));
+                          DiagnoseFailure(plugin, path, analysis), plugin.Language());
         status = EXIT_SOME_FAILED;
         continue;
       }
@@ -266,7 +280,8 @@ int RunRaw(Plugin& plugin, const Session& session, bool report) {
   result.analysis = plugin.Analyze(path, report);
   const Analysis& analysis = result.analysis;
   if (!analysis.success || !analysis.blockProblem.empty()) {
-    ComplainOfFailure(file, result.FailureMessage(), DiagnoseFailure(plugin, path, analysis));
+    ComplainOfFailure(file, result.FailureMessage(), DiagnoseFailure(plugin, path, analysis),
+                      plugin.Language());
     return EXIT_SOME_FAILED;
   }
   if (!OpenOutput(options)) return EXIT_USAGE;
@@ -513,16 +528,17 @@ int RunCheckParent(const Session& session, const Loaded& loaded, const char* arg
 int RunCheckWorkerMode(const Session& session, const Loaded& loaded) {
   if (!OpenOutput(session.options)) return EXIT_USAGE;
   const Options& options = session.options;
-  WorkerSettings settings;
-  settings.json = options.json;
-  settings.colour = loaded.colour;
-  settings.summary = options.checks.summary;
-  settings.checksum = options.checks.checksum;
-  settings.entries = options.workerEntries;
-  settings.pages = options.checks.pages;
-  settings.language = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
-  settings.aliases = session.aliases;
-  return RunCheckWorker(*loaded.plugin, settings);
+  LineFormat format;
+  format.json = options.json;
+  format.colour = loaded.colour;
+  format.ci = options.checks.ci;
+  format.junit = options.workerJunit;
+  format.summary = options.checks.summary;
+  format.checksum = options.checks.checksum;
+  format.entries = options.workerEntries;
+  format.pages = options.checks.pages;
+  format.language = ChooseLanguage(options.language) == LANGUAGE_JAPANESE ? "ja" : "en";
+  return RunCheckWorker(*loaded.plugin, {format, &options.checks.rules, session.aliases});
 }
 
 int RunListing(const Session& session, const Loaded& loaded, Mode mode) {

@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +80,77 @@ std::string PluginLookupHelp() {
          PLUGIN_FILE_NAME + " next to zda-dump" + installed + ".";
 }
 
+// The rules of --rules FILE, then of each --rule, which the command line lets override the file.
+void TakeRules(Options& options) {
+  if (!options.check && !options.worker) {
+    if (!options.ruleTexts.empty()) throw CLI::RequiresError("--rule", "--check");
+    if (options.checks.ci != CiFormat::NONE) throw CLI::RequiresError("--format", "--check");
+  }
+  RuleSettings& rules = options.checks.rules;
+  if (!options.rulesFile.empty()) {
+    const std::filesystem::path path = ArgumentPath(options.rulesFile);
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::error_code error;
+    if (!file.is_open() || file.bad() || std::filesystem::is_directory(path, error)) {
+      throw CLI::ValidationError("--rules", "cannot read " + DisplayArgument(options.rulesFile));
+    }
+    const std::string reason =
+        TakeRulesFile(text.str(), DisplayArgument(options.rulesFile), &rules);
+    if (!reason.empty()) throw CLI::ValidationError("--rules", TerminalSafe(reason));
+  }
+  for (const std::string& setting : options.ruleTexts) {
+    const std::string reason = TakeRuleSetting(setting, &rules);
+    if (!reason.empty()) throw CLI::ValidationError("--rule", TerminalSafe(reason));
+  }
+}
+
+// What --check writes and how it weighs the rules.
+void AddCheckOutputOptions(CLI::App& app, Options& options, CLI::Option* check) {
+  CheckSettings& settings = options.checks;
+  CLI::Option* quiet =
+      app.add_flag_callback(
+             "--quiet",
+             [&settings] {
+               settings.shown = {false, true, true};
+             },
+             "With --check: only the lines of files that warn or fail, then the summary")
+          ->needs(check);
+  app.add_option_function<std::string>(
+         "--only", [&settings](const std::string& text) { settings.shown = *ParseVerdicts(text); },
+         "With --check: only the lines of these verdicts, then the summary: a comma list of "
+         "ok, warn, fail")
+      ->type_name("LIST")
+      ->needs(check)
+      ->excludes(quiet)
+      ->check([](const std::string& text) {
+        return ParseVerdicts(text) ? std::string()
+                                   : "--only takes a comma list of ok, warn and fail";
+      });
+  app.add_option("--rule", options.ruleTexts,
+                 "With --check: the severity of a rule, ID=ignore, info, warn or fail (again for "
+                 "more rules)")
+      ->type_name("ID=SEVERITY")
+      ->allow_extra_args(false);
+  app.add_option("--rules", options.rulesFile,
+                 "With --check: rule severities from this file, a line \"id = severity\" each, # "
+                 "comments (--rule overrides)")
+      ->type_name("FILE")
+      ->needs(check);
+  app.add_option("--format", settings.ci,
+                 "With --check: annotations for a CI system in place of the lines: github "
+                 "(workflow commands) or gitlab (a Code Quality report; the summary on stderr)")
+      ->type_name("TEXT")
+      ->excludes("--json")
+      ->transform(Choice<CiFormat>({{"github", CiFormat::GITHUB}, {"gitlab", CiFormat::GITLAB}}));
+  app.add_option("--junit", settings.junit,
+                 "With --check: also write a JUnit XML report to this file: a test case per file, "
+                 "a failure per fail")
+      ->type_name("FILE")
+      ->needs(check);
+}
+
 // The options of --check that a worker is given too: they need --check or --check-worker. The
 // check of that, for the one final callback of the command line.
 std::function<void()> AddReportOptions(CLI::App& app, Options& options) {
@@ -87,7 +160,8 @@ std::function<void()> AddReportOptions(CLI::App& app, Options& options) {
                    "With --check: one line a file saying what it is, as file(1) does: the format "
                    "and its version, W x H, the depth, the compression, then the ids of the "
                    "reasons it warns or fails")
-          ->excludes("--json"),
+          ->excludes("--json")
+          ->excludes("--format"),
       app.add_flag("--checksum", settings.checksum,
                    "With --check --json: the SHA-256 of every file, as the key sha256"),
       app.add_option("--report", settings.report,
@@ -158,11 +232,14 @@ void AddCheckOptions(CLI::App& app, Options& options, const std::vector<CLI::Opt
       ->type_name("TEXT")
       ->needs(check)
       ->transform(Choice<FailOn>({{"fail", FailOn::FAIL}, {"warn", FailOn::WARN}}));
+  AddCheckOutputOptions(app, options, check);
   // The parent starts zda-dump again with this option for each worker; not for users.
   app.add_flag("--check-worker", options.worker)->group("");
+  app.add_flag("--check-worker-junit", options.workerJunit)->group("");
   app.add_flag("--check-worker-entries", options.workerEntries)->group("")->needs("--check-worker");
   const std::function<void()> checkReportOptions = AddReportOptions(app, options);
   app.final_callback([&options, checkReportOptions] {
+    TakeRules(options);
     checkReportOptions();
     if (options.checks.walk.filesFrom == "-" &&
         std::count(options.files.begin(), options.files.end(), "-") > 0) {
@@ -187,7 +264,8 @@ Mode ChooseMode(const Options& options) {
 }
 
 // After a usage error: an argument read as an option that names a file (a shell pattern such as
-// *.tga that met a file named -rf.tga) gets the ways to pass it as a file, as rm and ls take them.
+// *.tga that met a file named -rf.tga) gets the ways to pass it as a file, as rm and ls take
+// them.
 void HintAtFilesNamedLikeOptions(const std::vector<std::string>& arguments) {
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];

@@ -46,6 +46,10 @@ struct Options {
   std::string name;  // --name: what the plug-in sees for standard input
   ShowAs as = ShowAs::OWN_NAME;
   CheckSettings checks;  // the settings of --check, language, json and colour set once known
+  // --rule and --rules as given; checks.rules holds what they set, the file's lines first.
+  std::vector<std::string> ruleTexts;
+  std::string rulesFile;
+  bool workerJunit = false;  // --check-worker-junit: a worker that writes JUnit test cases too
 };
 
 // Reads the command line (UTF-8 arguments, argv[0] included) into options. The exit status when

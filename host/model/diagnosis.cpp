@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/system/shell_word.h"
+#include "host/system/text_encoding.h"
 #include "platform/platform.h"
 #include "plugin/diagnosis.h"
 #include "plugin/messages.h"
@@ -66,6 +67,12 @@ std::string Hint(const Diagnosis& diagnosis, const std::string& argument, std::u
                                      std::to_string(look.imageType) + "、" + shape + "、" +
                                      std::to_string(look.pixelDepth) + " ビット/ピクセル）";
   return what + "。" + command + " で TGA ファイルとして解析できます";
+}
+
+std::string DiagnosisText(const Diagnosis& diagnosis, std::uint32_t language) {
+  std::string text = Cp932ToUtf8Lossy(diagnosis.text);
+  if (diagnosis.cause.empty()) return text;
+  return text + (language == LANGUAGE_ENGLISH ? "; " : "。") + diagnosis.cause;
 }
 
 std::vector<ReasonValue> ReasonValues(const Reason& reason) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "coverage.h"
 #include "error/failure.h"
 #include "tga_look.h"
 
@@ -20,6 +21,10 @@ struct Diagnosis {
   std::string message;  // the plug-in table's text of the code, code page 932, as the plug-in
                         // words it in the language chosen
   std::string text;     // the reason in words, in the language chosen (code page 932)
+  std::string cause;    // what zda-dump finds caused it, UTF-8, in that language; or empty
+  // The bytes the analysis walked without making an item before it failed: the run-length packets
+  // before the one it failed at.
+  std::optional<ByteRange> walked;
   // For a file the plug-in did not recognise: how its first bytes read as a TGA header, if they
   // do; the views turn it into a hint on how to analyse the file anyway.
   std::optional<TgaLook> tgaLook;
@@ -35,6 +40,9 @@ std::optional<Diagnosis> Diagnose(const std::string& pluginPath, std::uint32_t l
 // when zda-dump knows nothing to suggest. argument names the file as the user gave it ("-" for
 // standard input).
 std::string Hint(const Diagnosis& diagnosis, const std::string& argument, std::uint32_t language);
+
+// The reason in words and the cause zda-dump found, as UTF-8: what every view shows of it.
+std::string DiagnosisText(const Diagnosis& diagnosis, std::uint32_t language);
 
 // The names and forms of a reason's values, for the views.
 struct ReasonValue {

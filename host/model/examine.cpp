@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "failure_cause.h"
 #include "host/system/arguments.h"
 #include "host/system/text_encoding.h"
 #include "other_format.h"
@@ -57,6 +58,10 @@ void ExplainFailure(Plugin& plugin, const std::string& path, const ExamineOption
   if (result.probe == PROBE_ANSWER_TGA)
     result.otherFormat = OtherFormatOfFile(*result.bytes, result.fileSize);
   result.diagnosis = Diagnose(PluginFileName(path), plugin.Language(), result.analysis.message);
+  if (result.diagnosis) {
+    result.diagnosis->cause = FailureCause(result);
+    result.diagnosis->walked = WalkedBeforeFailure(result);
+  }
   if (options.hint && result.diagnosis &&
       result.diagnosis->failure.reason.id == ReasonId::FORMAT_NOT_RECOGNISED) {
     result.diagnosis->tgaLook = LookAsTga(*result.bytes);

@@ -10,7 +10,8 @@
 
 namespace zda::dump {
 
-// info is listed but leaves a file ok; warn makes it warn; fail is the analysis's own failure.
+// info is listed but leaves a file ok; warn makes it warn; fail is the analysis's own failure, or a
+// finding that common readers refuse the file for.
 enum class Severity : std::uint8_t { INFO, WARN, FAIL };
 
 std::string_view SeverityName(Severity severity);
@@ -21,6 +22,8 @@ struct Finding {
   std::string text;  // English for the rules; the reason in the chosen language for a failure
   std::optional<std::uint64_t> offset;  // the first byte concerned, when the finding has one
   std::uint64_t size = 0;               // bytes from offset (0: a place, not a range)
+  // The rule's own severity, when the run's rule settings changed it.
+  std::optional<Severity> defaultSeverity;
 };
 
 }  // namespace zda::dump

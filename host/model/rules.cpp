@@ -250,12 +250,12 @@ class MeasuredBytes : public FileBytes {
 void Findings::Add(std::string_view id, std::string text, std::uint64_t offset,
                    std::uint64_t size) {
   const Rule& rule = RuleOf(id);
-  list_.push_back({rule.id, rule.severity, std::move(text), offset, size});
+  list_.push_back({rule.id, rule.severity, std::move(text), offset, size, std::nullopt});
 }
 
 void Findings::AddWhole(std::string_view id, std::string text) {
   const Rule& rule = RuleOf(id);
-  list_.push_back({rule.id, rule.severity, std::move(text), std::nullopt, 0});
+  list_.push_back({rule.id, rule.severity, std::move(text), std::nullopt, 0, std::nullopt});
 }
 
 bool IsField(const Item& item) {
@@ -363,7 +363,7 @@ std::optional<Finding> FailureFinding(const FileResult& result) {
   if (!result.analysis.success && result.diagnosis) {
     const Reason& reason = result.diagnosis->failure.reason;
     finding.id = ReasonKindName(reason);
-    finding.text = Cp932ToUtf8Lossy(result.diagnosis->text);
+    finding.text = DiagnosisText(*result.diagnosis, result.language);
     // A reason about a place names its structure or field; the others carry no offset.
     if (reason.structure != nullptr || reason.field != nullptr || reason.offset != 0) {
       finding.offset = reason.offset;

@@ -10,9 +10,10 @@ namespace zda::dump {
 namespace {
 
 constexpr Rule RULES[] = {
-    {"ras-type-undefined", Severity::WARN, "Sun raster",
-     "Type is none of the defined types (0-5, 0xFFFF)"},
-    {"ras-map-type-undefined", Severity::WARN, "Sun raster", "Maptype is none of 0, 1, 2"},
+    {"ras-type-undefined", Severity::FAIL, "Sun raster",
+     "Type is none of the defined types (0-5, 0xFFFF) (ImageMagick and Pillow refuse such a file)"},
+    {"ras-map-type-undefined", Severity::FAIL, "Sun raster",
+     "Maptype is none of 0, 1, 2 (ImageMagick refuses such a file)"},
     {"ras-depth-undefined", Severity::WARN, "Sun raster", "Depth is none of 1, 8, 24, 32"},
     {"ras-length-mismatch", Severity::WARN, "Sun raster",
      "Length (not 0) of an uncompressed image (type 0, 1, 3) is not Height x rows of Width x "

@@ -5,6 +5,7 @@
 
 #include "format_rules.h"
 #include "tga/tga_layout.h"
+#include "tga_packets.h"
 
 namespace zda::dump {
 
@@ -15,7 +16,8 @@ namespace n = tga_names;
 constexpr Rule RULES[] = {
     {"tga-image-type-undefined", Severity::WARN, "TGA",
      "Image Type is none of the defined types (0-3, 9-11, 32, 33)"},
-    {"tga-color-map-type-undefined", Severity::WARN, "TGA", "Color Map Type is neither 0 nor 1"},
+    {"tga-color-map-type-undefined", Severity::FAIL, "TGA",
+     "Color Map Type is neither 0 nor 1 (Pillow does not take such a file for TGA)"},
     {"tga-pixel-depth-undefined", Severity::WARN, "TGA",
      "Pixel Depth is none of 8, 15, 16, 24, 32 (for an image type other than 0)"},
     {"tga-color-map-entry-size-undefined", Severity::WARN, "TGA",
@@ -38,6 +40,9 @@ constexpr Rule RULES[] = {
      "a run-length packet crosses a scan line in a TGA 2.0 file (which TGA 2.0 forbids)"},
     {"tga-original-rle-crosses-scan-line", Severity::INFO, "TGA",
      "a run-length packet crosses a scan line in a file without the TGA 2.0 footer"},
+    {"tga-rle-pixels-past-image", Severity::FAIL, "TGA",
+     "the run-length packets hold more pixels than Width x Height (Pillow refuses such a file: "
+     "buffer overrun)"},
     {"tga-postage-stamp-too-large", Severity::WARN, "TGA",
      "the postage stamp is wider or taller than 64 pixels"},
     {"tga-color-index-past-map", Severity::WARN, "TGA",
@@ -78,24 +83,6 @@ constexpr FieldSlot<Facts> SLOTS[] = {
     {n::POSTAGE_STAMP_OFFSET, &Facts::postageStampOffset},
     {n::SCAN_LINE_OFFSET, &Facts::scanLineOffset},
 };
-
-// Bytes a TGA pixel (or colour-map index) takes: 15 bits in two bytes; none for an undefined
-// depth, where the rules that need it stay silent (the depth rule speaks instead).
-std::optional<std::uint64_t> TgaPixelBytes(std::uint64_t depth) {
-  switch (depth) {
-    case 8:
-      return 1;
-    case 15:
-    case 16:
-      return 2;
-    case 24:
-      return 3;
-    case 32:
-      return 4;
-    default:
-      return std::nullopt;
-  }
-}
 
 // The image types TGA defines, those the plug-in has words for.
 bool DefinedImageType(std::uint64_t type) {
@@ -200,9 +187,33 @@ void CheckTgaDescriptor(const Facts& facts, Findings& out) {
   }
 }
 
-void CheckTgaFooter(const Facts& facts, Findings& out) {
+// How many bytes after the footer's signature the file ends, when the signature stands among its
+// last bytes but not at the end: bytes appended to a TGA 2.0 file hide its footer, and its areas
+// turn into unknown data.
+std::optional<std::uint64_t> BytesAfterSignature(FileBytes& bytes) {
+  constexpr std::uint64_t SEARCHED = 4096;
+  const std::optional<std::uint64_t> size = bytes.Size();
+  if (!size || *size < TGA_SIGNATURE_SIZE) return std::nullopt;
+  const std::uint64_t from = *size - std::min(*size, SEARCHED);
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(*size - from));
+  tail.resize(bytes.ReadAt(from, tail));
+  // The signature with its NUL.
+  const auto found = std::find_end(
+      tail.begin(), tail.end(), std::begin(TGA_SIGNATURE), std::end(TGA_SIGNATURE),
+      [](std::uint8_t byte, char sign) { return byte == static_cast<unsigned char>(sign); });
+  const auto after = static_cast<std::uint64_t>(tail.end() - found);
+  if (found == tail.end() || after == TGA_SIGNATURE_SIZE) return std::nullopt;
+  return after - TGA_SIGNATURE_SIZE;
+}
+
+void CheckTgaFooter(const Facts& facts, FileBytes& bytes, Findings& out) {
   if (!facts.footer) {
-    out.AddWhole("tga-no-footer", "no TGA 2.0 footer: a file of the original TGA format");
+    const std::optional<std::uint64_t> after = BytesAfterSignature(bytes);
+    out.AddWhole("tga-no-footer",
+                 after
+                     ? "no TGA 2.0 footer at the end of the file: the footer's signature stands " +
+                           Bytes(*after) + " before the end (bytes appended to a TGA 2.0 file)"
+                     : "no TGA 2.0 footer: a file of the original TGA format");
     return;
   }
   if (facts.extensionSize && facts.extensionSize->value != TGA_EXTENSION_AREA_SIZE) {
@@ -273,91 +284,39 @@ void CheckTgaPointers(const Facts& facts, const WalkedBlock& walked, Findings& o
   }
 }
 
-// The first packet of the run-length image data that runs from one scan line into the next, and
-// how many do.
-struct Crossings {
-  std::uint64_t count = 0;
-  std::uint64_t firstOffset = 0;
-  std::uint64_t firstSize = 0;
-};
-
-// Walks the packets of the image data in the file, as the plug-in measured them: a header byte,
-// then one pixel value (a run packet) or as many as the packet covers (a raw packet).
-class PacketWalk {
- public:
-  PacketWalk(FileBytes& bytes, std::uint64_t width, std::uint64_t pixelBytes)
-      : bytes_(bytes), width_(width), pixelBytes_(pixelBytes) {}
-
-  // The image data is read a piece at a time into a buffer no larger than itself, not mapped: a
-  // mapped file that another process cuts short ends the program with SIGBUS, where a read only
-  // comes up short. The copy costs little beside the walk.
-  Crossings Run(const Region& data) {
-    std::uint64_t position = data.offset;
-    std::vector<std::uint8_t> buffer(
-        static_cast<std::size_t>(std::min<std::uint64_t>(BUFFER_BYTES, data.size)));
-    while (position < data.End()) {
-      const std::uint64_t left = data.End() - position;
-      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
-      const std::span<const std::uint8_t> piece(
-          buffer.data(), bytes_.ReadAt(position, std::span(buffer.data(), want)));
-      // Whole packets only, but for the last piece of the data, which holds the last packet.
-      const bool last = piece.size() == left;
-      if (piece.empty() || (!last && piece.size() <= MAX_PACKET_BYTES)) break;  // the file changed
-      position += Walk(piece, last ? piece.size() : piece.size() - MAX_PACKET_BYTES, position);
-    }
-    return crossings_;
-  }
-
- private:
-  static constexpr std::size_t BUFFER_BYTES = 1024 * 1024;
-  static constexpr std::size_t MAX_PACKET_BYTES = 1 + 128 * 4;
-
-  // Walks the packets that start before stop in bytes, which begin at the file offset base; the
-  // index where the next packet starts (past stop, and past the bytes for the last packet).
-  std::size_t Walk(std::span<const std::uint8_t> bytes, std::size_t stop, std::uint64_t base) {
-    std::size_t at = 0;
-    while (at < stop) {
-      const unsigned header = bytes[at];
-      const std::uint64_t pixels = (header & TGA_PACKET_COUNT_MASK) + 1;
-      const std::uint64_t size =
-          1 + ((header & TGA_PACKET_RUN_BIT) != 0 ? 1 : pixels) * pixelBytes_;
-      column_ += pixels;
-      if (column_ >= width_) {
-        if (column_ > width_ && crossings_.count++ == 0) {
-          crossings_.firstOffset = base + at;
-          crossings_.firstSize = size;
-        }
-        do {
-          column_ -= width_;
-        } while (column_ >= width_);
-      }
-      at += static_cast<std::size_t>(size);
-    }
-    return at;
-  }
-
-  FileBytes& bytes_;
-  std::uint64_t width_;
-  std::uint64_t pixelBytes_;
-  std::uint64_t column_ = 0;
-  Crossings crossings_;
-};
+// Pillow stops at the first packet that would write past the image ("buffer overrun"); the
+// plug-in's walk ends at the packet that completes the image, so that packet is the one.
+void CheckTgaPixelCount(const Facts& facts, const PacketCount& packets, Findings& out) {
+  if (!packets.pastImage) return;
+  const std::uint64_t image = facts.width->value * facts.height->value;
+  out.Add("tga-rle-pixels-past-image",
+          "the run-length packets hold " + Number(packets.pixels) + " pixels, " +
+              Number(packets.pixels - image) + " more than the " + Number(facts.width->value) +
+              " x " + Number(facts.height->value) + " image (" + Number(image) +
+              "): this packet runs past its last pixel",
+          packets.pastImage->offset, packets.pastImage->size);
+}
 
 void CheckTgaPackets(const Facts& facts, FileBytes& bytes, Findings& out) {
-  if (!facts.imageDataRle || !facts.width || !facts.pixelDepth || facts.width->value == 0) return;
+  if (!facts.imageDataRle || !facts.width || !facts.height || !facts.pixelDepth ||
+      facts.width->value == 0) {
+    return;
+  }
   const std::optional<std::uint64_t> pixelBytes = TgaPixelBytes(facts.pixelDepth->value);
   if (!pixelBytes) return;
-  const Crossings crossings =
-      PacketWalk(bytes, facts.width->value, *pixelBytes).Run(*facts.imageDataRle);
-  if (crossings.count == 0) return;
+  const Region& data = *facts.imageDataRle;
+  const PacketCount packets = WalkTgaPackets(bytes, data.offset, data.size, facts.width->value,
+                                             facts.width->value * facts.height->value, *pixelBytes);
+  CheckTgaPixelCount(facts, packets, out);
+  if (packets.crossings == 0) return;
   const std::string rows = " (rows of " + Number(facts.width->value) + " pixels)";
-  const std::string text = crossings.count == 1
+  const std::string text = packets.crossings == 1
                                ? "a run-length packet crosses a scan line" + rows
-                               : "the first of " + Number(crossings.count) +
+                               : "the first of " + Number(packets.crossings) +
                                      " run-length packets that cross a scan line" + rows;
   out.Add(facts.footer ? "tga-rle-crosses-scan-line" : "tga-original-rle-crosses-scan-line",
           facts.footer ? text : text + ", in a file without the TGA 2.0 footer",
-          crossings.firstOffset, crossings.firstSize);
+          packets.firstCrossing.offset, packets.firstCrossing.size);
 }
 
 class TgaFormatRules : public FormatRules {
@@ -401,7 +360,7 @@ class TgaFormatRules : public FormatRules {
   void Check(const WalkedBlock& walked, Findings& out) override {
     CheckTgaHeader(facts_, out);
     CheckTgaDescriptor(facts_, out);
-    CheckTgaFooter(facts_, out);
+    CheckTgaFooter(facts_, bytes_, out);
     CheckTgaPointers(facts_, walked, out);
     CheckTgaPackets(facts_, bytes_, out);
   }

@@ -66,7 +66,7 @@ function drawHexRow(row, index) {
     let classes = 'b';
     if (holder < 0 && rangeHolding(gapRanges, offset)) classes += ' gap';
     else if (holder < 0 && unreadRanges.length && rangeHolding(unreadRanges, offset)) {
-      classes += ' unread';
+      classes += rangeHolding(unreadRanges, offset).walked ? ' walked' : ' unread';
     } else classes += (segment & 1) ? ' band-b' : ' band-a';
     if (inPlace(offset)) classes += ' place';
     if (findingRanges.length && rangeHolding(findingRanges, offset)) classes += ' warned';

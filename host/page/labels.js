@@ -44,6 +44,7 @@ const LABELS = {
     noPlace: 'no place in the file',
     unreadBytes: 'Bytes that no item read before the failure covers',
     unread: 'Not covered by the items read before the failure',
+    walked: 'Walked by the analysis before it failed, with no item',
     failureList: 'Where it stopped, bytes not read',
     stoppedHere: 'The analysis stopped here',
     stoppedDetail: 'the items above were read before it failed',
@@ -52,11 +53,12 @@ const LABELS = {
     field: 'Field',
     reason: 'Reason',
     itemsRead: 'items read before the failure',
-    failureLegend: [['place', 'where it stopped'], ['unread', 'not read']],
+    failureLegend: [['place', 'where it stopped'], ['walked', 'walked, no item'],
+                    ['unread', 'not read']],
     failureKeys: [['f', 'where it stopped'], ['n N', 'next / previous place or bytes not read']],
     // What the rules of zda-dump --check find.
     checks: 'Checks',
-    checksFound: (warn, info) => warn + ' warn, ' + info +
+    checksFound: (warn, info, fail) => (fail ? fail + ' fail, ' : '') + warn + ' warn, ' + info +
       ' info, as zda-dump --check finds them',
     noChecks: 'No rule of zda-dump --check fires',
     severity: 'Severity',
@@ -132,6 +134,7 @@ const LABELS = {
     noPlace: 'ファイル内の箇所なし',
     unreadBytes: '失敗の前に読まれた項目が含まないバイト',
     unread: '失敗の前に読まれた項目に含まれない',
+    walked: '失敗の前に解析が走査したが項目のないバイト',
     failureList: '止まった箇所と未読のバイト',
     stoppedHere: '解析はここで止まりました',
     stoppedDetail: '上の項目は失敗の前に読まれたものです',
@@ -140,10 +143,11 @@ const LABELS = {
     field: 'フィールド',
     reason: '理由',
     itemsRead: '項目 (失敗の前に読まれたもの)',
-    failureLegend: [['place', '止まった箇所'], ['unread', '未読']],
+    failureLegend: [['place', '止まった箇所'], ['walked', '走査済み・項目なし'], ['unread', '未読']],
     failureKeys: [['f', '止まった箇所'], ['n N', '次 / 前の止まった箇所・未読のバイト']],
     checks: 'チェック',
-    checksFound: (warn, info) => 'zda-dump --check の結果: 警告 (warn) ' + warn +
+    checksFound: (warn, info, fail) => 'zda-dump --check の結果: ' +
+      (fail ? '不合格 (fail) ' + fail + ' 件、' : '') + '警告 (warn) ' + warn +
       ' 件、情報 (info) ' + info + ' 件',
     noChecks: 'zda-dump --check の規則はどれも該当しません',
     severity: '重大度',

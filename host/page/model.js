@@ -47,7 +47,7 @@ const gapRanges = coverage.gaps;
 const overlapRanges = coverage.overlaps;
 const beyondRanges = coverage.beyond;
 // A failure's model has no coverage: what the analysis would have claimed is not known.
-const unreadRanges = failed ? bytesNotRead(segments, fileSize, place) : [];
+const unreadRanges = failed ? bytesNotRead(segments, fileSize, place, walkedRange(diagnosis)) : [];
 const stops = stopsOf(failed, coverage, unreadRanges, place);
 
 const findings = readFindings(model, fileSize);

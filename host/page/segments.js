@@ -129,9 +129,21 @@ function failurePlace(diagnosis, fileSize) {
 
 // On a failure, the bytes that no item read before it holds, the place aside: the analysis never
 // reached them. It reads a file out of order (a TGA file's footer before its developer area), so
-// they can lie before the place as well as after it.
-function bytesNotRead(segments, fileSize, place) {
+// they can lie before the place as well as after it. The bytes it walked without making an item
+// (the run-length packets before the one that failed: walked, {start, end}, or null) are ranges of
+// their own, marked walked.
+function bytesNotRead(segments, fileSize, place, walked) {
   const unread = [];
+  const add = (from, to, isWalked) => {
+    if (from < to) unread.push(isWalked ? { start: from, end: to, walked: true }
+      : { start: from, end: to });
+  };
+  const split = (from, to) => {
+    if (!walked || to <= walked.start || from >= walked.end) { add(from, to, false); return; }
+    add(from, walked.start, false);
+    add(Math.max(from, walked.start), Math.min(to, walked.end), true);
+    add(walked.end, to, false);
+  };
   for (let i = 0; i < segments.starts.length; i++) {
     if (segments.holders[i] >= 0) continue;
     const start = segments.starts[i];
@@ -139,9 +151,16 @@ function bytesNotRead(segments, fileSize, place) {
                          fileSize);
     const parts = place ? [[start, Math.min(end, place.start)], [Math.max(start, place.end), end]]
       : [[start, end]];
-    for (const [from, to] of parts) if (from < to) unread.push({ start: from, end: to });
+    for (const [from, to] of parts) split(from, to);
   }
   return unread;
+}
+
+// The bytes a failed analysis walked without making an item, from the model's diagnosis, as
+// {start, end}; null when it names none.
+function walkedRange(diagnosis) {
+  if (!diagnosis || !diagnosis.walked) return null;
+  return { start: diagnosis.walked.offset, end: diagnosis.walked.offset + diagnosis.walked.size };
 }
 
 // What n and N step through in file order: the gaps and overlaps; on a failure, the place and the
@@ -154,6 +173,7 @@ function stopsOf(failed, ranges, unread, place) {
 
 if (typeof module !== 'undefined') {
   module.exports = {
-    buildSegments, segmentAt, rangeHolding, coverageRanges, failurePlace, bytesNotRead, stopsOf,
+    buildSegments, segmentAt, rangeHolding, coverageRanges, failurePlace, bytesNotRead,
+    walkedRange, stopsOf,
   };
 }

@@ -25,7 +25,8 @@ function drawInfo() {
       drawPlaceInfo(info);
       return;
     }
-    info.append(element('h2', rangeHolding(unreadRanges, range.start) ? L.unread : L.gap));
+    const unread = rangeHolding(unreadRanges, range.start);
+    info.append(element('h2', unread ? (unread.walked ? L.walked : L.unread) : L.gap));
     info.append(rangeTable(range.start, range.end - range.start));
     return;
   }
@@ -155,7 +156,9 @@ const gapEntryOf = new Map();
     } else {
       gapEntries.push({ kind: 'empty', text: L.noPlace });
     }
-    section(L.unreadBytes, unreadRanges);
+    // The bytes the analysis walked without an item say so beside their range.
+    const walked = Object.fromEntries(L.failureLegend).walked;
+    section(L.unreadBytes, unreadRanges, (range) => (range.walked ? walked : ''));
     return;
   }
   section(L.uncovered, gapRanges);

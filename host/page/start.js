@@ -66,10 +66,13 @@ function showChecks() {
     for (const id of ['checks-head', 'checks-summary', 'checks']) $(id).hidden = true;
     return;
   }
-  let warn = 0;
-  for (const found of findings) if (found.severity === 'warn') warn++;
+  let warn = 0, fail = 0;
+  for (const found of findings) {
+    if (found.severity === 'warn') warn++;
+    if (found.severity === 'fail') fail++;
+  }
   $('checks-summary').textContent = findings.length
-    ? L.checksFound(warn, findings.length - warn) : L.noChecks;
+    ? L.checksFound(warn, findings.length - warn - fail, fail) : L.noChecks;
   checkBox.hidden = findings.length === 0;
   checkList.setCount(findings.length);
 }

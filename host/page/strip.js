@@ -79,15 +79,17 @@ function drawFindings(context, width, ratio, lane) {
   }
 }
 
-// A failure: the bytes not read hatched on the upper lane; the place on the middle lane, at
+// A failure: the bytes not read hatched on the upper lane, those walked without an item filled
+// plain; the place on the middle lane, at
 // least 3 px wide (at the right edge when it is the end of the file), with lines across both
 // lanes at its ends.
 function drawFailure(context, width, ratio, lane) {
   const x = (offset) => offset / stripEnd * width;
   const [top, bottom] = lane('items');
-  context.fillStyle = unreadPattern(context, ratio);
+  const hatched = unreadPattern(context, ratio), walked = cssVar('--walked');
   for (const range of unreadRanges) {
     const x0 = x(range.start), x1 = Math.max(x(range.end), x0 + 2);
+    context.fillStyle = range.walked ? walked : hatched;
     context.fillRect(x0, top, x1 - x0, bottom - top);
   }
   if (!place) return;
@@ -168,7 +170,10 @@ function drawLegend() {
   // A failure has no coverage: its place and the bytes not read stand where gaps would.
   const marks = failed
     ? [place && swatch('mark place', cssVar('--failure'), failureLabel.place),
-       unreadRanges.length && swatch('unread', '', failureLabel.unread)].filter(Boolean)
+       unreadRanges.some((range) => range.walked) &&
+         swatch('walked', cssVar('--walked'), failureLabel.walked),
+       unreadRanges.some((range) => !range.walked) &&
+         swatch('unread', '', failureLabel.unread)].filter(Boolean)
     : [swatch('gap', cssVar('--gap'), label.gap),
        findingRanges.length && swatch('mark warned', cssVar('--warned'), L.warned),
        swatch('mark', cssVar('--overlap'), label.overlap),

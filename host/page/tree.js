@@ -70,7 +70,8 @@ function drawBadge(badge, marks) {
     badge.removeAttribute('data-finding');
     return;
   }
-  const severity = marks.some((at) => findings[at].severity === 'warn') ? 'warn' : 'info';
+  const heaviest = (name) => marks.some((at) => findings[at].severity === name);
+  const severity = heaviest('fail') ? 'fail' : heaviest('warn') ? 'warn' : 'info';
   badge.textContent = severity + (marks.length > 1 ? ' ×' + marks.length : '');
   badge.className = 'badge ' + severity;
   badge.title = marks.map((at) => findingLine(findings[at])).join('\n');

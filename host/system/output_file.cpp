@@ -48,8 +48,9 @@ std::string OutputClash(const std::string& output, const std::vector<std::string
 }
 
 std::unique_ptr<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& target,
-                                                   std::string* reason) {
+                                                   std::string* reason, Leftover slot) {
   std::unique_ptr<ReplacingFile> file(new ReplacingFile());
+  file->slot_ = slot;
   file->target_ = LinkTarget(target);
   if (!IsNewOrRegularFile(file->target_)) {
     file->stream_ = OpenForWriting(file->target_, reason);
@@ -57,7 +58,7 @@ std::unique_ptr<ReplacingFile> ReplacingFile::Open(const std::filesystem::path& 
   }
   file->stream_ = CreateFileBeside(file->target_, &file->temporary_, reason);
   if (file->stream_ == nullptr) return nullptr;
-  RemoveOnSignal(Leftover::OUTPUT_FILE, file->temporary_);
+  RemoveOnSignal(slot, file->temporary_);
   return file;
 }
 
@@ -79,7 +80,7 @@ bool ReplacingFile::Commit(std::string* reason) {
     return false;
   }
   temporary_.clear();
-  Forget(Leftover::OUTPUT_FILE);
+  Forget(slot_);
   return true;
 }
 
@@ -88,7 +89,7 @@ void ReplacingFile::Discard() {
   if (temporary_.empty()) return;
   RemoveFileQuietly(temporary_);
   temporary_.clear();
-  Forget(Leftover::OUTPUT_FILE);
+  Forget(slot_);
 }
 
 }  // namespace zda::dump

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "signals.h"
+
 namespace zda::dump {
 
 // What the output would collide with; empty when it is a file of its own. inputs are the FILE
@@ -24,8 +26,10 @@ class ReplacingFile {
   // Opens the file that takes target's place; null with the reason when it cannot. A target that
   // exists but is not a regular file (a device, a pipe) is written directly, as nothing could be
   // renamed over it.
+  // slot: where the signals find the new file, one for each file a run writes at once.
   static std::unique_ptr<ReplacingFile> Open(const std::filesystem::path& target,
-                                             std::string* reason);
+                                             std::string* reason,
+                                             Leftover slot = Leftover::OUTPUT_FILE);
   // Removes the new file unless Commit made it the target.
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
@@ -44,6 +48,7 @@ class ReplacingFile {
   std::FILE* stream_ = nullptr;
   std::filesystem::path target_;
   std::filesystem::path temporary_;  // empty when the target is written directly
+  Leftover slot_ = Leftover::OUTPUT_FILE;
 };
 
 }  // namespace zda::dump

@@ -10,7 +10,15 @@
 namespace zda::dump {
 
 // Files come before the folders that hold them.
-enum class Leftover { STDIN_COPY, STDIN_FOLDER, ALIAS_LINK, ALIAS_FOLDER, OUTPUT_FILE, COUNT };
+enum class Leftover {
+  STDIN_COPY,
+  STDIN_FOLDER,
+  ALIAS_LINK,
+  ALIAS_FOLDER,
+  OUTPUT_FILE,
+  JUNIT_FILE,
+  COUNT
+};
 
 // Whether the slot holds a folder (removed as one) rather than a file.
 constexpr bool IsFolder(Leftover slot) {

@@ -104,7 +104,10 @@ CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings) {
   }
   judged.reasons = std::move(findings);
   for (const Finding& finding : judged.reasons) {
-    if (finding.severity != Severity::INFO) judged.verdict = Verdict::WARN;
+    if (finding.severity == Severity::FAIL) judged.verdict = Verdict::FAIL;
+    if (finding.severity == Severity::WARN && judged.verdict == Verdict::OK) {
+      judged.verdict = Verdict::WARN;
+    }
   }
   return judged;
 }
@@ -199,6 +202,12 @@ std::string CheckSummaryLine(const CheckResult& result, bool colour) {
   return line + "\n";
 }
 
+std::string ReasonWords(const Finding& finding) {
+  std::string words = finding.id;
+  if (finding.offset) words += " at " + Hex(*finding.offset);
+  return words + ": " + finding.text;
+}
+
 std::string CheckJson(const CheckResult& result) {
   std::ostringstream line;
   JsonWriter json(line);
@@ -252,7 +261,7 @@ std::string SummaryLine(const CheckSummary& summary) {
   return line + "\n";
 }
 
-std::string SummaryJson(const CheckSummary& summary) {
+std::string SummaryJson(const CheckSummary& summary, const RuleSettings& rules) {
   std::ostringstream line;
   JsonWriter json(line);
   json.ObjectBegin();
@@ -275,6 +284,15 @@ std::string SummaryJson(const CheckSummary& summary) {
   // Milliseconds are all a person reads, and the only value that differs between two runs.
   json.Key("seconds");
   json.Real(static_cast<double>(static_cast<std::int64_t>(summary.seconds * 1000)) / 1000);
+  if (!rules.empty()) {
+    json.Key("rules");
+    json.ObjectBegin();
+    for (const auto& [id, level] : rules) {
+      json.Key(id);
+      json.String(RuleLevelName(level));
+    }
+    json.ObjectEnd();
+  }
   json.ObjectEnd();
   json.ObjectEnd();
   line << '\n';  // after the document, which the writer wrote as it closed

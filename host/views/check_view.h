@@ -9,6 +9,7 @@
 
 #include "host/model/examine.h"
 #include "host/model/image_facts.h"
+#include "host/model/rule_settings.h"
 #include "host/model/rules.h"
 
 namespace zda::dump {
@@ -27,7 +28,8 @@ struct CheckResult {
   std::optional<std::string> sha256;  // of the file's bytes, in hexadecimal: --checksum, --report
 };
 
-// The verdict of a file: fail when it failed, warn when a rule of severity warn found something.
+// The verdict of a file: fail when it failed or a rule of severity fail found something (a finding
+// that common readers refuse the file for), warn when a rule of severity warn did.
 CheckResult JudgeFile(const FileResult& result, FileBytes& bytes);
 // The same with the rules' findings already made (CheckBlock).
 CheckResult JudgeFile(const FileResult& result, std::vector<Finding> findings);
@@ -51,6 +53,9 @@ std::string CheckJson(const CheckResult& result);
 std::string CheckSummaryLine(const CheckResult& result, bool colour);
 
 std::string_view VerdictName(Verdict verdict);
+// "tga-no-footer at 0x12: the text" as the reports for CI systems give a reason: its id, its
+// offset when it has one, its text as it is.
+std::string ReasonWords(const Finding& finding);
 
 struct CheckSummary {
   std::uint64_t files = 0;
@@ -67,7 +72,8 @@ struct CheckSummary {
 // "12 files: 9 ok, 2 warn, 1 fail (1 not recognised) in 0.42 s", with its line end; the files the
 // walks left out follow it when there are any.
 std::string SummaryLine(const CheckSummary& summary);
-std::string SummaryJson(const CheckSummary& summary);
+// With rules set, the summary names them with the severities they were given ("rules").
+std::string SummaryJson(const CheckSummary& summary, const RuleSettings& rules = {});
 // "5 left out: not .tga/.ras and not taken by the probe": the files of folders not judged.
 std::string LeftOutText(std::uint64_t leftOut);
 

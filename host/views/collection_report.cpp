@@ -95,14 +95,15 @@ void WriteRunFacts(JsonWriter& json, const RunFacts& facts) {
   json.ObjectEnd();
 }
 
-// Every rule and its severity, then zda-dump's own failures: what judged the files.
-void WriteRules(JsonWriter& json) {
+// Every rule and its severity in force, then zda-dump's own failures: what judged the files.
+void WriteRules(JsonWriter& json, const RuleSettings& settings) {
   json.Key("rules");
   json.ArrayBegin();
   for (const Rule& rule : CheckRules()) {
     json.ArrayBegin();
     json.String(rule.id);
-    json.String(SeverityName(rule.severity));
+    const auto set = settings.find(rule.id);
+    json.String(set != settings.end() ? RuleLevelName(set->second) : SeverityName(rule.severity));
     json.String(rule.format);
     json.String(rule.summary);
     json.ArrayEnd();
@@ -124,7 +125,7 @@ void WriteModel(std::ostream& out, const std::vector<ReportEntry>& entries, cons
     JsonWriter json(head);
     json.ObjectBegin();
     WriteRunFacts(json, facts);
-    WriteRules(json);
+    WriteRules(json, facts.rules);
     json.Key("files");
     json.ArrayBegin();
     json.ArrayEnd();

@@ -11,6 +11,7 @@
 
 #include "check_view.h"
 #include "host/model/image_facts.h"
+#include "host/model/rule_settings.h"
 
 namespace zda::dump {
 
@@ -46,6 +47,7 @@ struct RunFacts {
   std::uint64_t leftOut = 0;
   // The link from the report to the folder of --pages, "" when none: URL-encoded, ending in '/'.
   std::string pagesLink;
+  RuleSettings rules;  // the severities --rule and --rules set; the others are the rules' own
 };
 
 // The present moment as RunFacts::date writes it, "2026-12-18T11:02:48Z".

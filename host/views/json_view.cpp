@@ -209,10 +209,19 @@ void WriteDiagnosis(JsonWriter& json, const FileResult& result) {
   }
   json.ObjectEnd();
   json.Key("text");
-  json.String(Cp932ToUtf8Lossy(diagnosis.text));
+  json.String(DiagnosisText(diagnosis, result.language));
   json.Key("hint");
   const std::string hint = Hint(diagnosis, result.path, result.language);
   StringOrNull(json, hint.empty() ? nullptr : hint.c_str());
+  if (diagnosis.walked) {
+    json.Key("walked");
+    json.ObjectBegin();
+    json.Key("offset");
+    json.Number(diagnosis.walked->offset);
+    json.Key("size");
+    json.Number(diagnosis.walked->size);
+    json.ObjectEnd();
+  }
   json.ObjectEnd();
 }
 
@@ -300,6 +309,10 @@ void WriteFinding(JsonWriter& json, const Finding& finding) {
   json.Number(finding.size);
   json.Key("text");
   json.String(finding.text);
+  if (finding.defaultSeverity) {
+    json.Key("defaultSeverity");
+    json.String(SeverityName(*finding.defaultSeverity));
+  }
   json.ObjectEnd();
 }
 

@@ -326,12 +326,20 @@ std::string CoverageSection(const Coverage& coverage, std::uint64_t fileSize, st
 // words.
 std::string FindingsSection(const std::vector<Finding>& findings, bool colour) {
   std::size_t warnings = 0;
-  for (const Finding& finding : findings) warnings += finding.severity == Severity::WARN ? 1 : 0;
-  const std::size_t notes = findings.size() - warnings;
-  std::string out = Paint("checks (as zda-dump --check finds them): " + std::to_string(warnings) +
-                              " warn, " + std::to_string(notes) + " info",
-                          BOLD, colour) +
-                    "\n";
+  std::size_t failures = 0;
+  for (const Finding& finding : findings) {
+    warnings += finding.severity == Severity::WARN ? 1 : 0;
+    failures += finding.severity == Severity::FAIL ? 1 : 0;
+  }
+  const std::size_t notes = findings.size() - warnings - failures;
+  // The count of failures only where there are some: the heading of every other file stays as it
+  // was.
+  const std::string failed = failures > 0 ? std::to_string(failures) + " fail, " : "";
+  std::string out =
+      Paint("checks (as zda-dump --check finds them): " + failed + std::to_string(warnings) +
+                " warn, " + std::to_string(notes) + " info",
+            BOLD, colour) +
+      "\n";
   for (const Finding& finding : findings) {
     out += "  " + Paint(std::string(SeverityName(finding.severity)),
                         SeverityColour(finding.severity), colour);
@@ -454,7 +462,7 @@ void WriteFailure(const FileResult& result, bool colour, std::ostream& out) {
                DIM, colour)
       << "\n\n"
       << Paint("failure: ", BOLD, colour) << Paint(DisplayCp932(diagnosis.message), RED, colour)
-      << "\n  " << DisplayCp932(diagnosis.text) << "\n  "
+      << "\n  " << TerminalSafe(DiagnosisText(diagnosis, result.language)) << "\n  "
       << Paint(TerminalSafe(ReasonFigures(diagnosis.failure.reason)), DIM, colour) << "\n";
   const std::string hint = Hint(diagnosis, result.path, result.language);
   if (!hint.empty()) out << Paint("hint: ", BOLD, colour) << TerminalSafe(hint) << "\n";

@@ -83,6 +83,11 @@ def main():
                       "--check --json")
         lines += check(run([dump, "--check", "--json", "--checksum", "--lang", "ja", samples]),
                        check_line, "--check --json --checksum --lang ja")
+        # Rules set to every severity: changed severities are named, and the verdicts follow them.
+        lines += check(run([dump, "--check", "--json", "--rule", "tga-no-footer=warn", "--rule",
+                            "trailing-data=fail", "--rule", "coverage-gap=info", "--rule",
+                            "unknown-data=ignore", "-r", generated]), check_line,
+                       "--check --json with --rule")
         faults = dict(os.environ, ZDA_FAULT_REAL_PLUGIN=plugin)
         lines += check(run([dump, "--check", "--json", "--plugin", fault_plugin, "--timeout", "1",
                             os.path.join(odd, "crash.tga"), os.path.join(odd, "hang.tga")],

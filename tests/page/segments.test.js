@@ -3,7 +3,8 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { flattenItems } = require('../../host/page/items.js');
 const {
-  buildSegments, segmentAt, rangeHolding, coverageRanges, failurePlace, bytesNotRead, stopsOf,
+  buildSegments, segmentAt, rangeHolding, coverageRanges, failurePlace, bytesNotRead, walkedRange,
+  stopsOf,
 } = require('../../host/page/segments.js');
 
 const node = (name, offset, size, children = []) => ({ name, offset, size, children });
@@ -97,6 +98,27 @@ test('bytes not read before a failure, on both sides of the place', () => {
   // A place past the end takes nothing from the file's bytes.
   assert.deepStrictEqual(unread(failurePlace({ offset: 30, size: 4 }, 30)), [[4, 20], [26, 30]]);
   assert.deepStrictEqual(bytesNotRead(buildSegments([]), 0, null), []);
+});
+
+// A run-length image data walked up to the packet that failed (8) from its start (4): those bytes
+// are walked, no item, apart from the bytes never read after the place and between the footer's
+// areas; an item read inside the walked bytes keeps its own.
+test('bytes walked without an item apart from bytes never read', () => {
+  const segments = buildSegments(flattenItems({ items: [node('Header', 0, 4), node('Footer', 20, 6)] }));
+  const diagnosis = { offset: 8, size: 2, walked: { offset: 4, size: 4 } };
+  const place = failurePlace(diagnosis, 30);
+  const marked = (walked) => bytesNotRead(segments, 30, place, walked)
+    .map(({ start, end, walked: isWalked }) => [start, end, !!isWalked]);
+  assert.deepStrictEqual(walkedRange(diagnosis), { start: 4, end: 8 });
+  assert.deepStrictEqual(marked(walkedRange(diagnosis)),
+                         [[4, 8, true], [10, 20, false], [26, 30, false]]);
+  assert.deepStrictEqual(marked({ start: 2, end: 24 }),
+                         [[4, 8, true], [10, 20, true], [26, 30, false]]);
+  assert.deepStrictEqual(marked({ start: 12, end: 15 }),
+                         [[4, 8, false], [10, 12, false], [12, 15, true], [15, 20, false],
+                          [26, 30, false]]);
+  assert.strictEqual(walkedRange({ offset: 8, size: 2 }), null);
+  assert.strictEqual(walkedRange(null), null);
 });
 
 test('n and N: gaps and overlaps in file order; on a failure the place and the bytes not read', () => {

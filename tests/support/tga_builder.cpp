@@ -157,4 +157,26 @@ Bytes UncompressedPixels(const TgaHeaderFields& header) {
   return pixels;
 }
 
+Bytes SoundTga() {
+  TgaBuilder tga(TrueColorHeader(2, 2, 24));
+  tga.Append(UncompressedPixels(TrueColorHeader(2, 2, 24)));
+  tga.AppendFooter(0, 0);
+  return tga.bytes();
+}
+
+Bytes OddTga() {
+  TgaHeaderFields header = TrueColorHeader(2, 2, 24);
+  header.imageType = 7;
+  TgaBuilder tga(header);
+  tga.Append(UncompressedPixels(header));
+  tga.AppendFooter(0, 0);
+  return tga.bytes();
+}
+
+Bytes ShortTga() {
+  TgaBuilder tga(TrueColorHeader(2, 2, 24));
+  tga.Append({1, 2, 3});
+  return tga.bytes();
+}
+
 }  // namespace zda::test

@@ -126,4 +126,10 @@ TgaBuilder SmallGreyImage();
 // 15-bit pixels in two bytes), filled with a pattern.
 Bytes UncompressedPixels(const TgaHeaderFields& header);
 
+// Whole 2 x 2 24-bit files for the tests of --check: a sound TGA 2.0 file (ok), the same with
+// Image Type 7 (warn), and one whose image data is cut short (fail).
+Bytes SoundTga();
+Bytes OddTga();
+Bytes ShortTga();
+
 }  // namespace zda::test
