@@ -4,6 +4,7 @@
 #include <array>
 
 #include "format_rules.h"
+#include "host/picture/run_packets.h"
 #include "tga/tga_layout.h"
 
 namespace zda::dump {
@@ -275,11 +276,7 @@ void CheckTgaPointers(const Facts& facts, const WalkedBlock& walked, Findings& o
 
 // The first packet of the run-length image data that runs from one scan line into the next, and
 // how many do.
-struct Crossings {
-  std::uint64_t count = 0;
-  std::uint64_t firstOffset = 0;
-  std::uint64_t firstSize = 0;
-};
+using Crossings = picture::ScanLineCrossings;
 
 // Walks the packets of the image data in the file, as the plug-in measured them: a header byte,
 // then one pixel value (a run packet) or as many as the packet covers (a raw packet).
@@ -317,6 +314,11 @@ class PacketWalk {
   std::size_t Walk(std::span<const std::uint8_t> bytes, std::size_t stop, std::uint64_t base) {
     std::size_t at = 0;
     while (at < stop) {
+      const picture::RunStretch runs =
+          picture::PassRunPackets(bytes.subspan(at, stop - at), pixelBytes_, width_ - column_);
+      at += runs.bytes;
+      column_ += runs.pixels;
+      if (at >= stop) break;
       const unsigned header = bytes[at];
       const std::uint64_t pixels = (header & TGA_PACKET_COUNT_MASK) + 1;
       const std::uint64_t size =
@@ -343,12 +345,31 @@ class PacketWalk {
   Crossings crossings_;
 };
 
-void CheckTgaPackets(const Facts& facts, FileBytes& bytes, Findings& out) {
+// The crossings the picture's decoding counted, when it walked the very packets the plug-in
+// measured: the image data is then not read a second time.
+std::optional<Crossings> DecodedCrossings(const Facts& facts,
+                                          const std::optional<PictureFacts>& picture) {
+  if (!picture || picture->header.format != picture::PictureFormat::Tga) return std::nullopt;
+  const picture::PictureSummary& summary = picture->summary;
+  const Region& data = *facts.imageDataRle;
+  const bool samePackets =
+      summary.packetsEnd != 0 && summary.packetsEnd == data.End() &&
+      picture->header.tga.imageDataOffset == data.offset &&
+      picture->header.width == facts.width->value &&
+      TgaPixelBytes(picture->header.tga.pixelDepth) == TgaPixelBytes(facts.pixelDepth->value);
+  if (!samePackets) return std::nullopt;
+  return summary.crossings;
+}
+
+void CheckTgaPackets(const Facts& facts, FileBytes& bytes,
+                     const std::optional<PictureFacts>& picture, Findings& out) {
   if (!facts.imageDataRle || !facts.width || !facts.pixelDepth || facts.width->value == 0) return;
   const std::optional<std::uint64_t> pixelBytes = TgaPixelBytes(facts.pixelDepth->value);
   if (!pixelBytes) return;
+  std::optional<Crossings> decoded = DecodedCrossings(facts, picture);
   const Crossings crossings =
-      PacketWalk(bytes, facts.width->value, *pixelBytes).Run(*facts.imageDataRle);
+      decoded ? *decoded
+              : PacketWalk(bytes, facts.width->value, *pixelBytes).Run(*facts.imageDataRle);
   if (crossings.count == 0) return;
   const std::string rows = " (rows of " + Number(facts.width->value) + " pixels)";
   const std::string text = crossings.count == 1
@@ -362,7 +383,8 @@ void CheckTgaPackets(const Facts& facts, FileBytes& bytes, Findings& out) {
 
 class TgaFormatRules : public FormatRules {
  public:
-  explicit TgaFormatRules(FileBytes& bytes) : bytes_(bytes) {}
+  TgaFormatRules(FileBytes& bytes, const std::optional<PictureFacts>& picture)
+      : bytes_(bytes), picture_(picture) {}
 
   void Visit(const Item& item, std::string_view name) override {
     if (item.level == 1 && name == n::FILE_HEADER) facts_.tga = true;
@@ -403,11 +425,12 @@ class TgaFormatRules : public FormatRules {
     CheckTgaDescriptor(facts_, out);
     CheckTgaFooter(facts_, out);
     CheckTgaPointers(facts_, walked, out);
-    CheckTgaPackets(facts_, bytes_, out);
+    CheckTgaPackets(facts_, bytes_, picture_, out);
   }
 
  private:
   FileBytes& bytes_;
+  const std::optional<PictureFacts>& picture_;
   Facts facts_;
 };
 
@@ -417,8 +440,9 @@ std::span<const Rule> TgaRules() {
   return RULES;
 }
 
-std::unique_ptr<FormatRules> StartTgaRules(FileBytes& bytes) {
-  return std::make_unique<TgaFormatRules>(bytes);
+std::unique_ptr<FormatRules> StartTgaRules(FileBytes& bytes,
+                                           const std::optional<PictureFacts>& picture) {
+  return std::make_unique<TgaFormatRules>(bytes, picture);
 }
 
 }  // namespace zda::dump

@@ -62,12 +62,24 @@ struct OutsideMap {
   std::uint64_t firstOffset = 0;  // the bytes of the first such index
 };
 
+// Run-length TGA data: the packets whose pixels run from one scan line into the next.
+struct ScanLineCrossings {
+  std::uint64_t count = 0;
+  std::uint64_t firstOffset = 0;  // the first such packet
+  std::uint64_t firstSize = 0;
+};
+
 struct PictureSummary {
   std::uint64_t pixelsNeeded = 0;
   std::uint64_t pixelsDecoded = 0;
   StopPlace stop;
   AlphaSummary alpha = AlphaSummary::None;
   OutsideMap outsideMap;
+  ScanLineCrossings crossings;
+  // Run-length TGA data whose every pixel was decoded: the end of the last packet, as its header
+  // sizes it (past the picture's end when the packet crosses it); 0 otherwise. The crossings
+  // then describe every packet from the start of the image data to here.
+  std::uint64_t packetsEnd = 0;
 };
 
 // Which bytes made one pixel.
@@ -139,7 +151,8 @@ class PictureDecoder {
   PictureDecoder& operator=(const PictureDecoder&) = delete;
 
   // Decodes every row it can, handing each on as soon as it is made, and keeps the index that
-  // Locate and PixelsOf use.
+  // Locate and PixelsOf use. Without a sink, the pixels are only made where the summary needs
+  // their values (alpha, colour-map indices); the others are only counted.
   PictureSummary Decode(const RowSink& sink);
 
   // After Decode: the bytes behind the pixel at screen column x of screen row y.
