@@ -512,7 +512,12 @@ struct PictureDecoder::Impl {
   [[nodiscard]] std::uint8_t* Repeat(const std::uint8_t* value, std::uint32_t count,
                                      std::uint8_t* dst) const {
     if (bytesPerPixel == 1) {
-      std::memset(dst, value[0], count);
+      // One pixel a packet is the worst case's every packet: a store, not a call.
+      if (count == 1) {
+        *dst = value[0];
+      } else {
+        std::memset(dst, value[0], count);
+      }
       return dst + count;
     }
     for (std::uint32_t i = 0; i < count; ++i, dst += bytesPerPixel)

@@ -53,6 +53,7 @@ struct StopPlace {
   std::uint32_t column = 0;        // stored column
   bool inPacket = false;           // run-length data: the packet below is the one that failed
   std::uint64_t packetNumber = 0;  // counted from 0 in the order of the file
+  friend bool operator==(const StopPlace&, const StopPlace&) = default;
 };
 
 enum class AlphaSummary : std::uint8_t { None, AllOpaque, AllTransparent, Mixed };
@@ -60,6 +61,7 @@ enum class AlphaSummary : std::uint8_t { None, AllOpaque, AllTransparent, Mixed 
 struct OutsideMap {
   std::uint64_t count = 0;
   std::uint64_t firstOffset = 0;  // the bytes of the first such index
+  friend bool operator==(const OutsideMap&, const OutsideMap&) = default;
 };
 
 // Run-length TGA data: the packets whose pixels run from one scan line into the next.
@@ -67,6 +69,7 @@ struct ScanLineCrossings {
   std::uint64_t count = 0;
   std::uint64_t firstOffset = 0;  // the first such packet
   std::uint64_t firstSize = 0;
+  friend bool operator==(const ScanLineCrossings&, const ScanLineCrossings&) = default;
 };
 
 struct PictureSummary {
@@ -80,6 +83,7 @@ struct PictureSummary {
   // sizes it (past the picture's end when the packet crosses it); 0 otherwise. The crossings
   // then describe every packet from the start of the image data to here.
   std::uint64_t packetsEnd = 0;
+  friend bool operator==(const PictureSummary&, const PictureSummary&) = default;
 };
 
 // Which bytes made one pixel.
