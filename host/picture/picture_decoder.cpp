@@ -699,6 +699,36 @@ struct PictureDecoder::Impl {
     }
   }
 
+  // The alpha of count stored pixels, without their colours, for a summary with no sink; false
+  // for the kinds whose alpha only their conversion tells (none of which carry alpha but these).
+  [[nodiscard]] bool AlphaOfStored(const std::uint8_t* in, std::uint32_t count, unsigned& all,
+                                   unsigned& any) const {
+    std::size_t at = 0;
+    std::size_t step = 0;
+    unsigned mask = 0xFF;
+    switch (kind) {
+      case PixelKind::TgaRgb32:
+        at = 3, step = 4;
+        break;
+      case PixelKind::TgaGreyAlpha16:
+        at = 1, step = 2;
+        break;
+      case PixelKind::TgaRgb16:
+        at = 1, step = 2, mask = 0x80;  // the top bit: 255 when set, else 0
+        break;
+      default:
+        return false;
+    }
+    unsigned a = 0xFF, o = 0;
+    for (std::uint32_t x = 0; x < count; ++x, at += step) {
+      a &= in[at];
+      o |= in[at];
+    }
+    all &= (a & mask) == mask ? 255u : mask == 0xFF ? a : 0u;
+    any |= (o & mask) != 0 ? (mask == 0xFF ? o : 255u) : 0u;
+    return true;
+  }
+
   [[nodiscard]] std::uint32_t PixelsIn(std::uint64_t bytes) const {
     if (bytesPerPixel == 0)
       return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes * 8, Width()));
@@ -721,8 +751,10 @@ struct PictureDecoder::Impl {
     checkpointStride = static_cast<std::uint32_t>((h + kMaxCheckpoints - 1) / kMaxCheckpoints);
     checkpoints.reserve((h + checkpointStride - 1) / checkpointStride);
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(rowBytes));
-    // Without a sink the values matter only to the alpha and the colour map's summary.
-    const bool makePixels = sink || alpha || mapped;
+    // Without a sink the values matter only to the alpha and the colour map's summary, and the
+    // alpha alone is read from the stored bytes.
+    const bool makeRgba = sink || mapped;
+    const bool makePixels = makeRgba || alpha;
     std::uint8_t* const into = makePixels ? stored.data() : nullptr;
     std::vector<Rgba> rgba(makePixels ? w : 0);
     Cursor cursor(source, dataOffset);
@@ -744,7 +776,7 @@ struct PictureDecoder::Impl {
         got = FetchTgaRle(cursor, state, into, stop);
       }
       const std::uint32_t count = PixelsIn(got);
-      if (makePixels) {
+      if (makePixels && (makeRgba || !AlphaOfStored(stored.data(), count, alphaAnd, alphaOr))) {
         Convert(stored.data(), count, row, rgba.data());
         std::fill(rgba.begin() + static_cast<std::ptrdiff_t>(count), rgba.end(), kNotDecodedColour);
         for (std::uint32_t x = 0; x < count; ++x) {
