@@ -158,10 +158,13 @@ Bytes OnePixelRunsTga(std::uint16_t side) {
   return bytes;
 }
 
-Bytes PhotoTga(std::uint16_t side) {
+Bytes PhotoTga(std::uint16_t side, std::uint8_t depth) {
   const int sideInt = side;
   Bytes bytes;
-  zda::test::PutTgaHeader(bytes, zda::test::RleTrueColorHeader(side, side, 24));
+  const std::size_t pixelBytes = depth / 8u;
+  TgaHeaderFields header = zda::test::RleTrueColorHeader(side, side, depth);
+  if (depth == 32) header.imageDescriptor |= 8;
+  zda::test::PutTgaHeader(bytes, header);
   std::uint32_t noise = 0x12345678;
   const auto next = [&noise] {
     noise ^= noise << 13;
@@ -169,7 +172,7 @@ Bytes PhotoTga(std::uint16_t side) {
     noise ^= noise << 5;
     return noise;
   };
-  std::vector<std::uint8_t> row(std::size_t{side} * 3);
+  std::vector<std::uint8_t> row(std::size_t{side} * pixelBytes, 255);
   for (int y = 0; y < sideInt; ++y) {
     const bool sky = y < sideInt / 3;
     for (int x = 0; x < sideInt; ++x) {
@@ -190,10 +193,10 @@ Bytes PhotoTga(std::uint16_t side) {
         channel = std::clamp(channel, 0, 255);
       }
       for (std::size_t c = 0; c < 3; ++c) {
-        row[static_cast<std::size_t>(x) * 3 + c] = static_cast<std::uint8_t>(value[c]);
+        row[static_cast<std::size_t>(x) * pixelBytes + c] = static_cast<std::uint8_t>(value[c]);
       }
     }
-    EncodeRow(bytes, row, 3);
+    EncodeRow(bytes, row, pixelBytes);
   }
   return bytes;
 }
@@ -243,12 +246,12 @@ void WriteSmallFiles(const std::string& directory, std::uint32_t count) {
   }
 }
 
-void WriteLargeRleFiles(const std::string& directory) {
+void WriteLargeRleFiles(const std::string& directory, std::uint8_t depth) {
   std::filesystem::create_directories(directory);
   for (std::uint16_t side = 2048; side <= 4096; side = static_cast<std::uint16_t>(side + 128)) {
     WriteFile(
         (std::filesystem::path(directory) / ("photo_" + std::to_string(side) + ".tga")).string(),
-        PhotoTga(side));
+        PhotoTga(side, depth));
   }
 }
 

@@ -16,7 +16,9 @@ zda::test::Bytes OnePixelRunsTga(std::uint16_t side);
 
 // A side x side 24-bit picture encoded as a TGA writer would, row by row: a sky of slow gradients
 // with long runs over a textured, noisy foreground of mostly raw packets with short runs between.
-zda::test::Bytes PhotoTga(std::uint16_t side);
+// With depth 32 the pixels carry an alpha of 255 that the descriptor's 8 attribute bits announce,
+// so that --check decodes them for the rules of the pixels (and warns: the alpha is unused).
+zda::test::Bytes PhotoTga(std::uint16_t side, std::uint8_t depth = 24);
 
 // side x side uncompressed 32-bit (4 bytes a pixel): the header, then pixel bytes.
 zda::test::Bytes UncompressedTga(std::uint16_t side);
@@ -35,7 +37,8 @@ void WriteSparseTga(const std::string& path, std::uint16_t side);
 // with one file in fifty odd or cut short. The same files on every run.
 void WriteSmallFiles(const std::string& directory, std::uint32_t count);
 
-// Large photo-like run-length TGA files of several sizes, for the same benchmark.
-void WriteLargeRleFiles(const std::string& directory);
+// Large photo-like run-length TGA files of several sizes and the given depth (24 or 32), for the
+// same benchmark.
+void WriteLargeRleFiles(const std::string& directory, std::uint8_t depth = 24);
 
 }  // namespace zda::bench

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
       // Folders, for zda-dump --check.
       {"check_small", [](const std::string& path) { WriteSmallFiles(path, 20000); }},
       {"check_large_rle", [](const std::string& path) { WriteLargeRleFiles(path); }},
+      {"check_large_rle_alpha", [](const std::string& path) { WriteLargeRleFiles(path, 32); }},
   };
   for (const BenchFile& file : files) {
     const fs::path path = directory / file.name;

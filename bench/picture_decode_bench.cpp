@@ -1,8 +1,13 @@
-// The picture decoder alone on a 32 MiB run-length file in memory (24-bit TGA, runs and literal
-// packets mixed as in photographs with flat areas): MB of file and megapixels a second.
+// The picture decoder alone, as one process, for bench/run's table beside cat, Pillow and
+// ImageMagick: reads FILE's header, decodes every row into RGBA (handed to a sink that keeps
+// nothing, as a viewer would hand them on) and prints what it decoded. Without FILE it decodes a
+// 32 MiB run-length file made in memory (24-bit TGA, runs and literal packets mixed as in
+// photographs with flat areas) and prints MB of file and megapixels a second.
+// Usage: picture_decode_bench [FILE]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "host/picture/picture_decoder.h"
@@ -38,9 +43,25 @@ std::vector<std::uint8_t> RunLengthFile(std::uint16_t width, std::size_t targetB
   return file;
 }
 
+// Every row made and handed on; a checksum of one pixel a row, so that nothing is left out.
+int DecodeFile(const char* path) {
+  const std::unique_ptr<zda::picture::FileSource> source = zda::picture::FileSource::Open(path);
+  if (!source) return 2;
+  const auto header = zda::picture::ReadPictureHeader(*source);
+  if (!header) return 2;
+  zda::picture::PictureDecoder decoder(*header, *source);
+  unsigned sum = 0;
+  const zda::picture::PictureSummary summary =
+      decoder.Decode([&sum](const zda::picture::PictureRow& row) { sum += row.pixels[0].g; });
+  std::printf("%u x %u: %llu pixels decoded (%u)\n", header->width, header->height,
+              static_cast<unsigned long long>(summary.pixelsDecoded), sum);
+  return summary.pixelsDecoded == summary.pixelsNeeded ? 0 : 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2) return DecodeFile(argv[1]);
   const std::vector<std::uint8_t> file = RunLengthFile(4096, std::size_t{32} << 20);
   zda::picture::MemorySource source(file);
   const auto header = zda::picture::ReadPictureHeader(source);

@@ -6,11 +6,14 @@
 // passes, a file shorter than the size the step was told) run the step alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -915,21 +918,89 @@ std::vector<SiteCase> FilesThatFailAlone() {
   return rows;
 }
 
+// What zda-dump answers of one file: its --json document, its part of the tree, and the whole
+// standard error of the run that gave the tree.
+struct ZdaDumpAnswer {
+  nlohmann::json document;
+  std::string tree;
+  int jsonStatus = -1;
+  int treeStatus = -1;
+  std::string treeErr;
+};
+
+// Every row's file is written once and each view runs once a language over all of them, rather
+// than twice a row: a run of zda-dump is dear under memcheck.
 class ZdaDumpFailureTest : public ::testing::TestWithParam<SiteCase> {
  protected:
-  TempDir dir_;
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<TempDir>();
+    std::vector<std::string> paths;
+    for (const SiteCase& row : FilesThatFailAlone()) {
+      // A folder a row, as rows may share a file's name.
+      paths.push_back(dir_->Write(std::to_string(paths.size()) + "/" + row.run.file->name,
+                                  row.run.file->bytes));
+    }
+    for (const char* lang : {"en", "ja"}) {
+      std::vector<std::string> json = {"--json", "--lang", lang};
+      std::vector<std::string> tree = {"--color=never", "--lang", lang};
+      json.insert(json.end(), paths.begin(), paths.end());
+      tree.insert(tree.end(), paths.begin(), paths.end());
+      const Outcome jsonRun = RunProgram(ZDA_DUMP_FILE, json);
+      const Outcome treeRun = RunProgram(ZDA_DUMP_FILE, tree);
+      std::istringstream documents(jsonRun.out);
+      std::map<std::string, ZdaDumpAnswer>& answers = answers_[lang];
+      for (std::string line; std::getline(documents, line);) {
+        nlohmann::json document = nlohmann::json::parse(line, nullptr, false);
+        if (!document.is_object() || !document["path"].is_string()) continue;
+        ZdaDumpAnswer& answer = answers[document["path"].get<std::string>()];
+        answer.document = std::move(document);
+        answer.jsonStatus = jsonRun.status;
+      }
+      // The tree's part of a file runs from its heading to the next file's.
+      for (std::size_t index = 0; index < paths.size(); ++index) {
+        const std::size_t begin = treeRun.out.find(paths[index] + "  (");
+        const std::size_t end = index + 1 < paths.size()
+                                    ? treeRun.out.find(paths[index + 1] + "  (")
+                                    : std::string::npos;
+        ZdaDumpAnswer& answer = answers[paths[index]];
+        if (begin != std::string::npos) answer.tree = treeRun.out.substr(begin, end - begin);
+        answer.treeStatus = treeRun.status;
+        answer.treeErr = treeRun.err;
+      }
+    }
+    paths_ = std::move(paths);
+  }
+  static void TearDownTestSuite() {
+    answers_.clear();
+    paths_.clear();
+    dir_.reset();
+  }
+
+  // The answer for this row's file in a language.
+  static const ZdaDumpAnswer& Answer(const std::string& lang, std::size_t row) {
+    return answers_[lang][paths_.at(row)];
+  }
+
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline std::vector<std::string> paths_;
+  static inline std::map<std::string, std::map<std::string, ZdaDumpAnswer>> answers_;
 };
 
 TEST_P(ZdaDumpFailureTest, NamesTheReasonWithThePluginsCode) {
-  const SiteFile& file = *GetParam().run.file;
+  const std::vector<SiteCase> rows = FilesThatFailAlone();
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const SiteCase& each) {
+    return std::string(each.label) == GetParam().label;
+  });
+  ASSERT_NE(row, rows.end());
+  const std::size_t index = static_cast<std::size_t>(row - rows.begin());
   const Expected& expected = GetParam().expected;
-  const std::string path = dir_.Write(file.name, file.bytes);
   for (const char* lang : {"en", "ja"}) {
     SCOPED_TRACE(lang);
-    const Outcome run = RunProgram(ZDA_DUMP_FILE, {"--json", "--lang", lang, path});
-    EXPECT_EQ(run.status, 1);
-    const auto document = nlohmann::json::parse(run.out);
-    ASSERT_FALSE(document["diagnosis"].is_null()) << run.out;
+    const ZdaDumpAnswer& run = Answer(lang, index);
+    EXPECT_EQ(run.jsonStatus, 1);
+    const nlohmann::json& document = run.document;
+    ASSERT_TRUE(document.is_object()) << paths_.at(index);
+    ASSERT_FALSE(document["diagnosis"].is_null()) << document.dump();
     const auto& diagnosis = document["diagnosis"];
     // The plug-in's message is the one of the code zda-dump's analysis ended with.
     EXPECT_EQ(diagnosis["message"], document["message"]);
@@ -940,12 +1011,20 @@ TEST_P(ZdaDumpFailureTest, NamesTheReasonWithThePluginsCode) {
       EXPECT_EQ(diagnosis["offset"], expected.reason.offset);
       EXPECT_EQ(diagnosis["size"], expected.reason.size);
     }
-    EXPECT_EQ(diagnosis["text"],
-              std::string(lang) == std::string("en") ? expected.english : expected.japanese);
-    const Outcome tree = RunProgram(ZDA_DUMP_FILE, {"--color=never", "--lang", lang, path});
-    EXPECT_EQ(tree.status, 1);
-    EXPECT_NE(tree.out.find(diagnosis["text"].get<std::string>()), std::string::npos) << tree.out;
-    EXPECT_NE(tree.err.find(document["message"].get<std::string>()), std::string::npos);
+    // The reason's words, then what zda-dump finds of its cause, when it finds one.
+    const std::string words =
+        std::string(lang) == std::string("en") ? expected.english : expected.japanese;
+    const std::string text = diagnosis["text"].get<std::string>();
+    EXPECT_EQ(text.substr(0, words.size()), words);
+    if (text.size() > words.size()) {
+      EXPECT_TRUE(text.substr(words.size()).starts_with(std::string(lang) == "en" ? "; " : "。"))
+          << text;
+    }
+    EXPECT_EQ(run.treeStatus, 1);
+    EXPECT_NE(run.tree.find(text), std::string::npos) << run.tree;
+    EXPECT_NE(run.treeErr.find(paths_.at(index) + ": " + document["message"].get<std::string>()),
+              std::string::npos)
+        << run.treeErr;
   }
 }
 

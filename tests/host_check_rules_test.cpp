@@ -762,8 +762,11 @@ TEST_F(HostCheckRulesTest, WalksLargeImageDataAPieceAtATime) {
     }
     std::unique_ptr<dump::FileBytes> bytes;
   } readOnly(path);
+  // The crossings the picture's decoding counted, and the rules' own walk of the packets.
+  dump::FileResult walked = result;
+  walked.picture.reset();
   const std::vector<Finding> mapped = dump::CheckFile(result, *dump::OpenFileBytes(path));
-  const std::vector<Finding> read = dump::CheckFile(result, readOnly);
+  const std::vector<Finding> read = dump::CheckFile(walked, readOnly);
   ASSERT_EQ(mapped.size(), 1u);
   EXPECT_EQ(mapped[0].offset, first);
   EXPECT_EQ(mapped[0].text, "the first of " + std::to_string(crossings) +

@@ -16,6 +16,7 @@
 
 #include "block_decoder.h"
 #include "finding.h"
+#include "picture.h"
 #include "rules.h"
 
 namespace zda::dump {
@@ -79,21 +80,24 @@ class FormatRules {
 
 // One format's row: its rules in the documents' order, the name its files give bytes the plug-in
 // does not know, the support answer of its files, and its rules for one walk, reading the file's
-// bytes where the block only points at them.
+// bytes where the block only points at them and the picture's decoding has not read them already.
 struct FormatRuleModule {
   std::span<const Rule> (*rules)();
   const char* unknownDataName;
   std::uint32_t probe;
-  std::unique_ptr<FormatRules> (*start)(FileBytes& bytes);
+  std::unique_ptr<FormatRules> (*start)(FileBytes& bytes,
+                                        const std::optional<PictureFacts>& picture);
 };
 
 // The formats, in the order their rules are listed and their files are recognised.
 std::span<const FormatRuleModule> RuleFormats();
 
 std::span<const Rule> TgaRules();
-std::unique_ptr<FormatRules> StartTgaRules(FileBytes& bytes);
+std::unique_ptr<FormatRules> StartTgaRules(FileBytes& bytes,
+                                           const std::optional<PictureFacts>& picture);
 std::span<const Rule> SunRasterRules();
-std::unique_ptr<FormatRules> StartSunRasterRules(FileBytes& bytes);
+std::unique_ptr<FormatRules> StartSunRasterRules(FileBytes& bytes,
+                                                 const std::optional<PictureFacts>& picture);
 
 // Where a named field of the block goes among a format's facts.
 template <typename Facts>

@@ -73,8 +73,12 @@ struct Facts {
 // their own sizes, for the coverage the rules judge.
 class FactWalk : public WalkedBlock {
  public:
-  FactWalk(std::span<const std::uint8_t> block, FileBytes& bytes) : block_(block) {
-    for (const FormatRuleModule& format : RuleFormats()) formats_.push_back(format.start(bytes));
+  FactWalk(std::span<const std::uint8_t> block, FileBytes& bytes,
+           const std::optional<PictureFacts>& picture)
+      : block_(block) {
+    for (const FormatRuleModule& format : RuleFormats()) {
+      formats_.push_back(format.start(bytes, picture));
+    }
   }
 
   void Visit(const Item& item) {
@@ -324,7 +328,7 @@ BlockCheck CheckBlock(const FileResult& result, FileBytes& fileBytes) {
   BlockCheck check;
   const std::span<const std::uint8_t> block = result.analysis.block;
   MeasuredBytes bytes(fileBytes, result.fileSize);
-  FactWalk walk(block, bytes);
+  FactWalk walk(block, bytes, result.picture);
   check.decodeError = WalkBlock(block, [&](const Item& item, int) { walk.Visit(item); });
   const FormatRuleModule* format = nullptr;
   FormatRules* rules = walk.Found(&format);

@@ -114,8 +114,10 @@ std::span<const Rule> SunRasterRules() {
   return RULES;
 }
 
-std::unique_ptr<FormatRules> StartSunRasterRules(FileBytes& bytes) {
+std::unique_ptr<FormatRules> StartSunRasterRules(FileBytes& bytes,
+                                                 const std::optional<PictureFacts>& picture) {
   (void)bytes;
+  (void)picture;
   return std::make_unique<SunRasterFormatRules>();
 }
 

@@ -321,7 +321,10 @@ void CheckTgaPackets(const Facts& facts, FileBytes& bytes, Findings& out) {
 
 class TgaFormatRules : public FormatRules {
  public:
-  explicit TgaFormatRules(FileBytes& bytes) : bytes_(bytes) {}
+  // The packets' own walk also counts their pixels against the image, which the picture's
+  // decoding does not tell: the picture is not needed here.
+  TgaFormatRules(FileBytes& bytes, const std::optional<PictureFacts>& /*picture*/)
+      : bytes_(bytes) {}
 
   void Visit(const Item& item, std::string_view name) override {
     if (item.level == 1 && name == n::FILE_HEADER) facts_.tga = true;
@@ -376,8 +379,9 @@ std::span<const Rule> TgaRules() {
   return RULES;
 }
 
-std::unique_ptr<FormatRules> StartTgaRules(FileBytes& bytes) {
-  return std::make_unique<TgaFormatRules>(bytes);
+std::unique_ptr<FormatRules> StartTgaRules(FileBytes& bytes,
+                                           const std::optional<PictureFacts>& picture) {
+  return std::make_unique<TgaFormatRules>(bytes, picture);
 }
 
 }  // namespace zda::dump

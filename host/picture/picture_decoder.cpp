@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "host/picture/run_packets.h"
 #include "sunraster/sun_raster_layout.h"
 #include "tga/tga_layout.h"
 
@@ -48,6 +49,18 @@ class Cursor {
       if (cur_ == end_ && !Refill()) break;
       const std::size_t take = std::min(count - done, static_cast<std::size_t>(end_ - cur_));
       std::memcpy(out + done, cur_, take);
+      cur_ += take;
+      done += take;
+    }
+    return done;
+  }
+
+  // Moves past up to count bytes, which are read all the same; fewer only where the source ends.
+  [[nodiscard]] std::size_t Pass(std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      if (cur_ == end_ && !Refill()) break;
+      const std::size_t take = std::min(count - done, static_cast<std::size_t>(end_ - cur_));
       cur_ += take;
       done += take;
     }
@@ -439,9 +452,12 @@ struct PictureDecoder::Impl {
 
   // ---- stored rows --------------------------------------------------------------------------
 
-  // Fills one stored row of raw data; returns the bytes it got.
+  // The fetches fill one stored row and return the bytes it got; with out null they only pass
+  // the row's bytes.
+
   [[nodiscard]] std::uint64_t FetchRaw(Cursor& cursor, std::uint8_t* out, StopPlace& stop) {
-    const std::uint64_t got = cursor.Read(out, static_cast<std::size_t>(rowBytes));
+    const auto want = static_cast<std::size_t>(rowBytes);
+    const std::uint64_t got = out != nullptr ? cursor.Read(out, want) : cursor.Pass(want);
     if (got < rowBytes) {
       stop.reason = StopReason::FileEnds;
       stop.detail = "the file ends inside the image data";
@@ -460,6 +476,79 @@ struct PictureDecoder::Impl {
     return got;
   }
 
+  void CountCrossing(const Checkpoint& state) {
+    ScanLineCrossings& crossings = summary.crossings;
+    if (crossings.count++ != 0) return;
+    crossings.firstOffset = state.packetOffset;
+    crossings.firstSize = 1 + std::uint64_t{state.run ? 1 : state.remaining} * bytesPerPixel;
+  }
+
+  // Takes the stretch of run packets at the cursor that ends before the row does, in groups; the
+  // column past it.
+  [[nodiscard]] std::uint32_t PassRuns(Cursor& cursor, Checkpoint& state, std::uint8_t* out,
+                                       std::uint32_t x) {
+    const std::span<const std::uint8_t> held = cursor.Held();
+    const RunStretch stretch = PassRunPackets(held, bytesPerPixel, Width() - x);
+    if (stretch.packets == 0) return x;
+    const std::uint32_t step = 1 + bytesPerPixel;
+    if (out != nullptr) {
+      std::uint8_t* dst = out + std::size_t{x} * bytesPerPixel;
+      for (std::size_t at = 0; at < stretch.bytes; at += step) {
+        const std::uint32_t count = (held[at] & TGA_PACKET_COUNT_MASK) + 1u;
+        dst = Repeat(held.data() + at + 1, count, dst);
+      }
+    }
+    // The state the packets one at a time would have left.
+    const std::size_t last = stretch.bytes - step;
+    state.packetOffset = cursor.Offset() + last;
+    state.run = true;
+    std::memcpy(state.value.data(), held.data() + last + 1, bytesPerPixel);
+    state.packetNumber += stretch.packets;
+    cursor.Skip(stretch.bytes);
+    return x + static_cast<std::uint32_t>(stretch.pixels);
+  }
+
+  // Writes the pixel value count times from dst on; the byte past them.
+  [[nodiscard]] std::uint8_t* Repeat(const std::uint8_t* value, std::uint32_t count,
+                                     std::uint8_t* dst) const {
+    if (bytesPerPixel == 1) {
+      // One pixel a packet is the worst case's every packet: a store, not a call.
+      if (count == 1) {
+        *dst = value[0];
+      } else {
+        std::memset(dst, value[0], count);
+      }
+      return dst + count;
+    }
+    for (std::uint32_t i = 0; i < count; ++i, dst += bytesPerPixel)
+      std::memcpy(dst, value, bytesPerPixel);
+    return dst;
+  }
+
+  [[nodiscard]] bool StartTgaPacket(Cursor& cursor, Checkpoint& state, std::uint32_t x,
+                                    StopPlace& stop) {
+    state.packetOffset = cursor.Offset();
+    std::uint8_t head = 0;
+    if (!cursor.Byte(head)) {
+      stop.packetNumber = state.packetNumber;
+      stop.inPacket = true;
+      stop.reason = StopReason::FileEnds;
+      stop.detail = "the file ends before the next packet";
+      stop.offset = cursor.Offset();
+      return false;
+    }
+    ++state.packetNumber;
+    state.remaining = (head & TGA_PACKET_COUNT_MASK) + 1u;
+    state.run = (head & TGA_PACKET_RUN_BIT) != 0;
+    if (state.remaining > Width() - x) CountCrossing(state);
+    if (state.run && cursor.Read(state.value.data(), bytesPerPixel) < bytesPerPixel) {
+      state.remaining = 0;
+      (void)FailInPacket(cursor, state, stop, 0, "the file ends inside a run packet's value");
+      return false;
+    }
+    return true;
+  }
+
   [[nodiscard]] std::uint64_t FetchTgaRle(Cursor& cursor, Checkpoint& state, std::uint8_t* out,
                                           StopPlace& stop) {
     const std::uint32_t bpp = bytesPerPixel;
@@ -467,37 +556,16 @@ struct PictureDecoder::Impl {
     std::uint32_t x = 0;
     while (x < w) {
       if (state.remaining == 0) {
-        state.packetOffset = cursor.Offset();
-        std::uint8_t head = 0;
-        if (!cursor.Byte(head)) {
-          stop.packetNumber = state.packetNumber;
-          stop.inPacket = true;
-          stop.reason = StopReason::FileEnds;
-          stop.detail = "the file ends before the next packet";
-          stop.offset = cursor.Offset();
-          return std::uint64_t{x} * bpp;
-        }
-        ++state.packetNumber;
-        state.remaining = (head & TGA_PACKET_COUNT_MASK) + 1u;
-        state.run = (head & TGA_PACKET_RUN_BIT) != 0;
-        if (state.run && cursor.Read(state.value.data(), bpp) < bpp) {
-          state.remaining = 0;
-          return FailInPacket(cursor, state, stop, std::uint64_t{x} * bpp,
-                              "the file ends inside a run packet's value");
-        }
+        x = PassRuns(cursor, state, out, x);
+        if (!StartTgaPacket(cursor, state, x, stop)) return std::uint64_t{x} * bpp;
       }
       const std::uint32_t n = std::min(state.remaining, w - x);
-      std::uint8_t* dst = out + std::size_t{x} * bpp;
       if (state.run) {
-        if (bpp == 1) {
-          std::memset(dst, state.value[0], n);
-        } else {
-          for (std::uint32_t i = 0; i < n; ++i)
-            std::memcpy(dst + std::size_t{i} * bpp, state.value.data(), bpp);
-        }
+        if (out != nullptr) (void)Repeat(state.value.data(), n, out + std::size_t{x} * bpp);
       } else {
         const std::size_t want = std::size_t{n} * bpp;
-        const std::size_t got = cursor.Read(dst, want);
+        const std::size_t got =
+            out != nullptr ? cursor.Read(out + std::size_t{x} * bpp, want) : cursor.Pass(want);
         if (got < want) {
           return FailInPacket(cursor, state, stop, std::uint64_t{x} * bpp + got,
                               "the file ends inside a raw packet");
@@ -515,7 +583,7 @@ struct PictureDecoder::Impl {
     while (i < rowBytes) {
       if (state.remaining != 0) {
         const std::uint64_t n = std::min<std::uint64_t>(state.remaining, rowBytes - i);
-        std::memset(out + i, state.value[0], static_cast<std::size_t>(n));
+        if (out != nullptr) std::memset(out + i, state.value[0], static_cast<std::size_t>(n));
         state.remaining -= static_cast<std::uint32_t>(n);
         i += n;
         continue;
@@ -538,7 +606,7 @@ struct PictureDecoder::Impl {
               ? span
               : static_cast<std::size_t>(static_cast<const std::uint8_t*>(escape) - held.data());
       if (literals != 0) {
-        std::memcpy(out + i, held.data(), literals);
+        if (out != nullptr) std::memcpy(out + i, held.data(), literals);
         cursor.Skip(literals);
         state.packetNumber += literals;
         i += literals;
@@ -552,7 +620,8 @@ struct PictureDecoder::Impl {
         return FailInPacket(cursor, state, stop, i, "the file ends inside an escape sequence");
       }
       if (count == 0) {
-        out[i++] = kSunEscape;
+        if (out != nullptr) out[i] = kSunEscape;
+        ++i;
         continue;
       }
       if (!cursor.Byte(state.value[0])) {
@@ -630,6 +699,36 @@ struct PictureDecoder::Impl {
     }
   }
 
+  // The alpha of count stored pixels, without their colours, for a summary with no sink; false
+  // for the kinds whose alpha only their conversion tells (none of which carry alpha but these).
+  [[nodiscard]] bool AlphaOfStored(const std::uint8_t* in, std::uint32_t count, unsigned& all,
+                                   unsigned& any) const {
+    std::size_t at = 0;
+    std::size_t step = 0;
+    unsigned mask = 0xFF;
+    switch (kind) {
+      case PixelKind::TgaRgb32:
+        at = 3, step = 4;
+        break;
+      case PixelKind::TgaGreyAlpha16:
+        at = 1, step = 2;
+        break;
+      case PixelKind::TgaRgb16:
+        at = 1, step = 2, mask = 0x80;  // the top bit: 255 when set, else 0
+        break;
+      default:
+        return false;
+    }
+    unsigned a = 0xFF, o = 0;
+    for (std::uint32_t x = 0; x < count; ++x, at += step) {
+      a &= in[at];
+      o |= in[at];
+    }
+    all &= (a & mask) == mask ? 255u : mask == 0xFF ? a : 0u;
+    any |= (o & mask) != 0 ? (mask == 0xFF ? o : 255u) : 0u;
+    return true;
+  }
+
   [[nodiscard]] std::uint32_t PixelsIn(std::uint64_t bytes) const {
     if (bytesPerPixel == 0)
       return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes * 8, Width()));
@@ -652,7 +751,12 @@ struct PictureDecoder::Impl {
     checkpointStride = static_cast<std::uint32_t>((h + kMaxCheckpoints - 1) / kMaxCheckpoints);
     checkpoints.reserve((h + checkpointStride - 1) / checkpointStride);
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(rowBytes));
-    std::vector<Rgba> rgba(w);
+    // Without a sink the values matter only to the alpha and the colour map's summary, and the
+    // alpha alone is read from the stored bytes.
+    const bool makeRgba = sink || mapped;
+    const bool makePixels = makeRgba || alpha;
+    std::uint8_t* const into = makePixels ? stored.data() : nullptr;
+    std::vector<Rgba> rgba(makePixels ? w : 0);
     Cursor cursor(source, dataOffset);
     Checkpoint state;
     state.offset = dataOffset;
@@ -665,20 +769,22 @@ struct PictureDecoder::Impl {
       StopPlace& stop = summary.stop;
       std::uint64_t got = 0;
       if (!rle) {
-        got = FetchRaw(cursor, stored.data(), stop);
+        got = FetchRaw(cursor, into, stop);
       } else if (sun) {
-        got = FetchSunRle(cursor, state, stored.data(), stop);
+        got = FetchSunRle(cursor, state, into, stop);
       } else {
-        got = FetchTgaRle(cursor, state, stored.data(), stop);
+        got = FetchTgaRle(cursor, state, into, stop);
       }
       const std::uint32_t count = PixelsIn(got);
-      Convert(stored.data(), count, row, rgba.data());
-      std::fill(rgba.begin() + static_cast<std::ptrdiff_t>(count), rgba.end(), kNotDecodedColour);
-      for (std::uint32_t x = 0; x < count; ++x) {
-        alphaAnd &= rgba[x].a;
-        alphaOr |= rgba[x].a;
+      if (makePixels && (makeRgba || !AlphaOfStored(stored.data(), count, alphaAnd, alphaOr))) {
+        Convert(stored.data(), count, row, rgba.data());
+        std::fill(rgba.begin() + static_cast<std::ptrdiff_t>(count), rgba.end(), kNotDecodedColour);
+        for (std::uint32_t x = 0; x < count; ++x) {
+          alphaAnd &= rgba[x].a;
+          alphaOr |= rgba[x].a;
+        }
+        if (rightToLeft) std::reverse(rgba.begin(), rgba.end());
       }
-      if (rightToLeft) std::reverse(rgba.begin(), rgba.end());
       summary.pixelsDecoded += count;
       if (sink) sink(PictureRow{row, DisplayRowOf(row), rgba});
       if (stop.reason != StopReason::Complete) {
@@ -696,6 +802,13 @@ struct PictureDecoder::Impl {
       stop.column = w;
       stop.inPacket = true;
       stop.packetNumber = state.packetNumber - 1;
+    }
+    const StopReason reason = summary.stop.reason;
+    if (rle && !sun &&
+        (reason == StopReason::Complete || reason == StopReason::PacketCrossesImageEnd)) {
+      // A raw packet that crosses the picture's end was read only as far as the picture needed.
+      summary.packetsEnd =
+          cursor.Offset() + (state.run ? 0 : std::uint64_t{state.remaining} * bytesPerPixel);
     }
     if (alpha && summary.pixelsDecoded != 0) {
       summary.alpha = alphaAnd == 255 ? AlphaSummary::AllOpaque

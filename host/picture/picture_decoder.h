@@ -53,6 +53,7 @@ struct StopPlace {
   std::uint32_t column = 0;        // stored column
   bool inPacket = false;           // run-length data: the packet below is the one that failed
   std::uint64_t packetNumber = 0;  // counted from 0 in the order of the file
+  friend bool operator==(const StopPlace&, const StopPlace&) = default;
 };
 
 enum class AlphaSummary : std::uint8_t { None, AllOpaque, AllTransparent, Mixed };
@@ -60,6 +61,15 @@ enum class AlphaSummary : std::uint8_t { None, AllOpaque, AllTransparent, Mixed 
 struct OutsideMap {
   std::uint64_t count = 0;
   std::uint64_t firstOffset = 0;  // the bytes of the first such index
+  friend bool operator==(const OutsideMap&, const OutsideMap&) = default;
+};
+
+// Run-length TGA data: the packets whose pixels run from one scan line into the next.
+struct ScanLineCrossings {
+  std::uint64_t count = 0;
+  std::uint64_t firstOffset = 0;  // the first such packet
+  std::uint64_t firstSize = 0;
+  friend bool operator==(const ScanLineCrossings&, const ScanLineCrossings&) = default;
 };
 
 struct PictureSummary {
@@ -68,6 +78,12 @@ struct PictureSummary {
   StopPlace stop;
   AlphaSummary alpha = AlphaSummary::None;
   OutsideMap outsideMap;
+  ScanLineCrossings crossings;
+  // Run-length TGA data whose every pixel was decoded: the end of the last packet, as its header
+  // sizes it (past the picture's end when the packet crosses it); 0 otherwise. The crossings
+  // then describe every packet from the start of the image data to here.
+  std::uint64_t packetsEnd = 0;
+  friend bool operator==(const PictureSummary&, const PictureSummary&) = default;
 };
 
 // Which bytes made one pixel.
@@ -139,7 +155,8 @@ class PictureDecoder {
   PictureDecoder& operator=(const PictureDecoder&) = delete;
 
   // Decodes every row it can, handing each on as soon as it is made, and keeps the index that
-  // Locate and PixelsOf use.
+  // Locate and PixelsOf use. Without a sink, the pixels are only made where the summary needs
+  // their values (alpha, colour-map indices); the others are only counted.
   PictureSummary Decode(const RowSink& sink);
 
   // After Decode: the bytes behind the pixel at screen column x of screen row y.

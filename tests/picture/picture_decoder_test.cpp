@@ -124,6 +124,45 @@ TEST(PictureDecoder, PacketsAcrossRowsDecodeAsRows) {
   EXPECT_EQ(DecodeBytes(MakeTga(cross)).pixels, DecodeBytes(MakeTga(raw)).pixels);
 }
 
+// Without a sink the pixels whose values no summary needs are only counted, and runs of run
+// packets are taken a group at a time: the summary stays what the full decoding says, on every
+// generated file whole and cut short.
+TEST(PictureDecoder, TheSummaryWithoutASinkIsTheFullDecodingsOne) {
+  for (const auto& file : GeneratedSet()) {
+    for (const std::size_t keep : {file.bytes.size(), file.bytes.size() * 2 / 3}) {
+      const std::vector<std::uint8_t> bytes(file.bytes.begin(),
+                                            file.bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+      MemorySource source(bytes);
+      const auto header = ReadPictureHeader(source);
+      ASSERT_TRUE(header) << file.name;
+      PictureDecoder counting(*header, source);
+      EXPECT_EQ(counting.Decode({}), DecodeBytes(bytes).summary) << file.name << " " << keep;
+    }
+  }
+}
+
+TEST(PictureDecoder, CountsThePacketsThatCrossAScanLine) {
+  // 8-bit grey, 20 x 3, run packets of one pixel but where said.
+  std::vector<std::uint8_t> file = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 3, 0, 8, 0x20};
+  const auto runs = [&](int count, std::uint8_t pixels) {
+    for (int i = 0; i < count; ++i)
+      file.insert(file.end(), {static_cast<std::uint8_t>(0x80 | (pixels - 1)), 7});
+  };
+  runs(18, 1);
+  const std::size_t first = file.size();
+  runs(1, 4);  // columns 18-19, then row 1's 0-1
+  runs(16, 1);
+  file.insert(file.end(), {1, 5, 6});  // a raw packet: columns 18-19
+  runs(18, 1);
+  runs(1, 3);  // columns 18-19 and one pixel past the picture
+  const Decoded d = DecodeBytes(file);
+  EXPECT_EQ(d.summary.stop.reason, StopReason::PacketCrossesImageEnd);
+  EXPECT_EQ(d.summary.crossings, (ScanLineCrossings{2, first, 2}));
+  EXPECT_EQ(d.summary.packetsEnd, file.size());
+  EXPECT_EQ(d.pixels[20 + 17].r, 7);
+  EXPECT_EQ(d.pixels[20 + 18].r, 5);
+}
+
 TEST(PictureDecoder, AlphaFollowsTheRules) {
   struct Case {
     TgaFile file;
