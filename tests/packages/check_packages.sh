@@ -73,7 +73,9 @@ grep -q "every byte is covered by exactly one item" "$scratch/tree.txt" || fail 
 run_deb_dump --lang en --raw --name sample.tga - <"$root/samples/sample.tga" >"$scratch/stdin.block"
 run_deb_dump --lang en --raw "$root/samples/sample.tga" >"$scratch/file.block"
 cmp -s "$scratch/stdin.block" "$scratch/file.block" || fail "standard input and the file differ"
-zcat "$deb_root/usr/share/man/man1/zda-dump.1.gz" | grep -q '^\.SH' || fail "no man page"
+# grep reads to the end (no -q): a reader that leaves early ends zcat with SIGPIPE, which
+# pipefail takes for a failure.
+zcat "$deb_root/usr/share/man/man1/zda-dump.1.gz" | grep '^\.SH' >/dev/null || fail "no man page"
 # What a user reads on, as the repository holds it: the README's links lead to the guide.
 for document in README.md CHANGELOG.md doc/guide.md doc/plugin.md; do
   installed=$deb_root/usr/share/doc/zda-dump/$(basename "$document").gz
@@ -178,7 +180,8 @@ if [[ -n $zip32 ]]; then
     # shellcheck disable=SC2086  # the arguments are words
     bash tests/windows/check_dll.sh "$name" "$dll" "$objdump" $arguments
   done
-  "$objdump" -p "$dir32/zda-dump.exe" | grep -q 'DLL Name: lib' && fail "zda-dump.exe imports a MinGW DLL"
+  "$objdump" -p "$dir32/zda-dump.exe" | grep 'DLL Name: lib' >/dev/null &&
+    fail "zda-dump.exe imports a MinGW DLL"
   echo "PASS: the 32-bit zip's plug-in passes the checks of the Windows build"
   compare_with_deb win32 "$dir32"
 else

@@ -65,7 +65,7 @@ check_format() {
   local magic=$1 format=$2
   private_headers | awk -v want="($magic)" '$1 == "Magic" && $3 == want { found = 1 }
     END { exit !found }' || fail "PE magic is not $magic"
-  "$objdump" -f "$dll" | grep -q "file format $format\$" || fail "file format is not $format"
+  "$objdump" -f "$dll" | grep "file format $format\$" >/dev/null || fail "file format is not $format"
 }
 
 check_exports() {

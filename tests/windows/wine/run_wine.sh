@@ -237,7 +237,7 @@ test_zda_dump_names() {
   run_wine_western "$ZDA_DUMP_WINDOWS" --probe "$(windows_path "$named")" >"$out" 2>"$err" ||
     status=$?
   # Text mode: the lines end in CR LF.
-  [[ $status -eq 0 ]] && tr -d '\r' <"$out" | grep -q '^2 .*名前\.tga$' ||
+  [[ $status -eq 0 ]] && tr -d '\r' <"$out" | grep '^2 .*名前\.tga$' >/dev/null ||
     { cat "$out" "$err" >&2; fail "--probe did not answer 2 for 名前.tga"; }
   # A plug-in cut short is refused with a reason before LoadLibrary maps it.
   head -c 30000 "$ZDA_WINE_PLUGIN" >"$name_dir/cut.zda"
